@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+
+#include "child_process.h"
+
+namespace kestrum::e2e {
+
+// The reference server on 127.0.0.1 with demo data, on a port the system picks.
+class DemoServer {
+ public:
+  DemoServer(std::string program, std::string data_dir, std::string log_path);
+
+  // Starts the server and waits for the address it prints; false when it never came.
+  bool start();
+  void stop();
+  bool running() const { return process_.running(); }
+  // "http://127.0.0.1:PORT", valid after start().
+  const std::string& base_url() const { return base_url_; }
+  const std::string& error() const { return error_; }
+
+  // Runs one admin subcommand against the same data folder; true when it succeeded.
+  bool admin(const std::vector<std::string>& args);
+
+ private:
+  std::string program_;
+  std::string data_dir_;
+  std::string log_path_;
+  std::string base_url_;
+  std::string error_;
+  ChildProcess process_;
+};
+
+}  // namespace kestrum::e2e
