@@ -1,0 +1,86 @@
+#include "app/app_options.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+
+#include "build_config.h"
+
+namespace kestrum {
+
+namespace {
+
+constexpr int kUsageExitCode = 2;
+
+// "WxH" with both sides positive and of sane size.
+bool parse_window_size(const std::string& text, int& width, int& height) {
+  const auto x = text.find('x');
+  if (x == std::string::npos) return false;
+  auto side = [](const char* first, const char* last, int& out) {
+    auto [end, ec] = std::from_chars(first, last, out);
+    return ec == std::errc() && end == last && out > 0 && out <= 16384;
+  };
+  const char* begin = text.data();
+  return side(begin, begin + x, width) && side(begin + x + 1, begin + text.size(), height);
+}
+
+}  // namespace
+
+std::string default_data_dir(const char* env_data_home, const char* env_home) {
+  // XDG: an unset or relative $XDG_DATA_HOME is ignored.
+  if (env_data_home != nullptr && env_data_home[0] == '/')
+    return std::string(env_data_home) + "/kestrum";
+  if (env_home != nullptr && env_home[0] != '\0')
+    return std::string(env_home) + "/.local/share/kestrum";
+  return ".local/share/kestrum";
+}
+
+OptionsOutcome parse_options(const std::vector<std::string>& args, const char* env_data_home,
+                             const char* env_home) {
+  OptionsOutcome out;
+  AppOptions& o = out.options;
+  o.base_url = build::kBaseUrl;
+  o.data_dir = default_data_dir(env_data_home, env_home);
+
+  CLI::App app{"Kestrum, the field operations app (desktop window or automation driver)",
+               args.empty() ? "kestrum" : args.front()};
+  std::string window;
+  std::string os_description;
+  int64_t epoch_ms = 0;
+  app.add_flag("--driver", o.driver, "Run headless, driven by JSON lines on stdin/stdout");
+  app.add_option("--base-url", o.base_url, "Server base address (development servers)");
+  app.add_option("--data-dir", o.data_dir, "Folder of the secure store")->capture_default_str();
+  auto* os_opt = app.add_option("--os-description", os_description,
+                                "Operating-system description to report (tries the tablet rule)");
+  auto* window_opt = app.add_option("--window", window, "Window size WxH (desktop)");
+  auto* epoch_opt =
+      app.add_option("--epoch-ms", epoch_ms, "Wall clock at start, ms since 1970 (driver)");
+
+  auto fail = [&](const std::string& why) {
+    out.action = OptionsOutcome::Action::kExit;
+    out.exit_code = kUsageExitCode;
+    out.message = why + "\n" + app.help();
+    out.message_to_stderr = true;
+    return out;
+  };
+
+  // CLI11 reports through exceptions; they end here and become a value.
+  std::vector<std::string> rest(args.size() > 1 ? args.begin() + 1 : args.end(), args.end());
+  std::reverse(rest.begin(), rest.end());  // CLI11 takes the vector back to front
+  try {
+    app.parse(rest);
+  } catch (const CLI::CallForHelp&) {
+    out.action = OptionsOutcome::Action::kExit;
+    out.exit_code = 0;
+    out.message = app.help();
+    return out;
+  } catch (const CLI::ParseError& e) {
+    return fail(e.what());
+  }
+  if (*os_opt) o.os_description = os_description;
+  if (*epoch_opt) o.epoch_ms = epoch_ms;
+  if (*window_opt && !parse_window_size(window, o.window_width, o.window_height))
+    return fail("--window: expected WxH, for example 480x800");
+  return out;
+}
+
+}  // namespace kestrum

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrum {
+
+// Development-only settings of the desktop and driver programs.
+struct AppOptions {
+  bool driver = false;
+  std::string base_url;
+  std::string data_dir;
+  std::optional<std::string> os_description;
+  int window_width = 480;
+  int window_height = 800;
+  std::optional<int64_t> epoch_ms;
+};
+
+// What the command line asks for: run with options, or stop at once with a status and a
+// message (the usage for --help on stdout, an error plus usage on stderr).
+struct OptionsOutcome {
+  enum class Action { kRun, kExit };
+  Action action = Action::kRun;
+  int exit_code = 0;
+  std::string message;
+  bool message_to_stderr = false;
+  AppOptions options;
+};
+
+// `env_data_home` and `env_home` are $XDG_DATA_HOME and $HOME, passed in so that the
+// default data folder can be tested.
+OptionsOutcome parse_options(const std::vector<std::string>& args, const char* env_data_home,
+                             const char* env_home);
+
+std::string default_data_dir(const char* env_data_home, const char* env_home);
+
+}  // namespace kestrum
