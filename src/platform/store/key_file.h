@@ -1,0 +1,27 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/store/master_key.h"
+
+namespace kestrum {
+
+// The master key in a file readable by its owner only (0600), for devices without a keyring.
+class KeyFile {
+ public:
+  enum class Status { kLoaded, kMissing, kBroken };
+
+  explicit KeyFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+  const std::filesystem::path& path() const { return path_; }
+  // kBroken: the file exists but is not a key (wrong size, unreadable).
+  Status load(std::optional<MasterKey>& key) const;
+  // Writes a new key durably (file and folder synced); refuses to overwrite a file.
+  bool create(const MasterKey& key) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace kestrum
