@@ -106,7 +106,7 @@ class HttpClient {
 
   // Requests sent whose answer has not yet been delivered on the loop's thread (detached
   // ones included). Thread-safe: the driver's settle waits for this to reach 0.
-  int outstanding() const { return outstanding_.load(); }
+  int outstanding() const { return outstanding_->load(); }
 
   void set_default_idle_timeout_ms(int64_t ms) { default_idle_timeout_ms_ = ms; }
   int64_t default_idle_timeout_ms() const { return default_idle_timeout_ms_; }
@@ -115,7 +115,8 @@ class HttpClient {
   int64_t idle_timeout_for(const HttpRequest& request) const {
     return request.idle_timeout_ms.value_or(default_idle_timeout_ms_);
   }
-  std::atomic<int> outstanding_{0};
+  // Shared with calls in flight, which may be delivered after the client is gone.
+  std::shared_ptr<std::atomic<int>> outstanding_ = std::make_shared<std::atomic<int>>(0);
 
  private:
   std::atomic<int64_t> default_idle_timeout_ms_{kDefaultIdleTimeoutMs};

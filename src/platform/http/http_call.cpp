@@ -1,0 +1,68 @@
+#include "platform/http/http_call_state.h"
+#include "platform/http/http_client.h"
+
+#include <utility>
+
+namespace kestrum {
+
+const char* to_string(HttpErrorKind kind) {
+  switch (kind) {
+    case HttpErrorKind::kConnect:
+      return "connection failed";
+    case HttpErrorKind::kTimeout:
+      return "timed out";
+    case HttpErrorKind::kStatus:
+      return "error status";
+    case HttpErrorKind::kTooLarge:
+      return "answer too large";
+    case HttpErrorKind::kMalformed:
+      return "answer not readable";
+    case HttpErrorKind::kOther:
+      break;
+  }
+  return "request failed";
+}
+
+void HttpCall::detach() {
+  if (state_) state_->detach();
+}
+
+bool HttpCall::pending() const {
+  return state_ && !state_->delivered();
+}
+
+bool HttpCall::attached() const {
+  return state_ && state_->attached();
+}
+
+namespace detail {
+
+bool HttpCallState::begin_delivery() {
+  if (delivered_) return false;
+  delivered_ = true;
+  return !detached_ && !(handlers_.guard && handlers_.guard->expired());
+}
+
+// The handlers are moved out before they run: a handler may drop the last handle, or
+// detach its own call, without pulling the function out from under itself. The count
+// drops only afterwards, so a request sent by the handler keeps it above zero.
+void HttpCallState::deliver_complete(const HttpResponse& response) {
+  if (begin_delivery()) {
+    HttpCompleteFn fn = std::move(handlers_.on_complete);
+    detach();
+    if (fn) fn(response);
+  }
+  if (on_delivered_) std::exchange(on_delivered_, nullptr)();
+}
+
+void HttpCallState::deliver_failure(const HttpError& error) {
+  if (begin_delivery()) {
+    HttpFailFn fn = std::move(handlers_.on_failure);
+    detach();
+    if (fn) fn(error);
+  }
+  if (on_delivered_) std::exchange(on_delivered_, nullptr)();
+}
+
+}  // namespace detail
+}  // namespace kestrum

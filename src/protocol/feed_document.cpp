@@ -1,0 +1,52 @@
+#include "protocol/feed_document.h"
+
+namespace kestrum::protocol {
+namespace {
+
+bool is_xml_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::string_view trim_xml_space(std::string_view s) {
+  while (!s.empty() && is_xml_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_xml_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+void append_text(const pugi::xml_node& node, std::string& out) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    const pugi::xml_node_type type = child.type();
+    if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+      out += child.value();
+    } else if (type == pugi::node_element) {
+      append_text(child, out);
+    }
+  }
+}
+
+}  // namespace
+
+bool parse_feed(std::string_view body, pugi::xml_document& doc) {
+  doc.reset();
+  if (trim_xml_space(body).empty()) return true;
+  // Entities and CDATA decoded, line ends normalised; the DOCTYPE (if any) is skipped, so
+  // no entity of its own is ever expanded.
+  const unsigned options = pugi::parse_default;
+  const pugi::xml_parse_result result =
+      doc.load_buffer(body.data(), body.size(), options, pugi::encoding_utf8);
+  return result && doc.document_element();
+}
+
+std::string field_text(const pugi::xml_node& element) {
+  // The common case, one text node, without building a second string.
+  const pugi::xml_node first = element.first_child();
+  if (first && !first.next_sibling() &&
+      (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)) {
+    return std::string(trim_xml_space(first.value()));
+  }
+  std::string text;
+  append_text(element, text);
+  return std::string(trim_xml_space(text));
+}
+
+}  // namespace kestrum::protocol
