@@ -1,0 +1,36 @@
+#pragma once
+#include "platform/display/node.h"
+#include "platform/display/picture.h"
+
+namespace kestrum {
+
+// A picture drawn at the node's scale, smoothed (bilinear) or not (nearest pixel).
+// Its own box is (0, 0, picture width, picture height).
+class Bitmap : public Node {
+ public:
+  Bitmap() = default;
+  explicit Bitmap(Picture picture);
+  std::string_view kind() const override { return "bitmap"; }
+
+  const Picture& picture() const { return picture_; }
+  void set_picture(Picture picture);
+  // From straight RGBA bytes (`stride` 0 = width × 4).
+  void set_pixels(int width, int height, const uint8_t* rgba, int stride = 0);
+  // Edit in place, then call pixels_changed().
+  Picture& mutable_picture() { return picture_; }
+  void pixels_changed();
+
+  bool smoothing() const { return smoothing_; }
+  void set_smoothing(bool v);
+
+ protected:
+  void paint(PaintContext& context) const override;
+  std::optional<Rect> content_bounds() const override;
+  bool hit_self(Point local) const override;
+
+ private:
+  Picture picture_;
+  bool smoothing_ = true;
+};
+
+}  // namespace kestrum

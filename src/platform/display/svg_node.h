@@ -1,0 +1,46 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/display/node.h"
+
+namespace kestrum {
+
+// SVG artwork drawn with librsvg into a box (its natural size unless set). The drawing is
+// kept as pixels at the scale it was last drawn at, so unchanged artwork costs one blit.
+class SvgNode : public Node {
+ public:
+  SvgNode();
+  ~SvgNode() override;
+  std::string_view kind() const override { return "svg"; }
+
+  // False (and nothing drawn) when the file or data is not readable SVG.
+  bool load_file(const std::string& path);
+  bool load_data(std::string_view svg);
+  bool loaded() const { return handle_ != nullptr; }
+  double natural_width() const { return natural_w_; }
+  double natural_height() const { return natural_h_; }
+  // The box the artwork is fitted into (aspect kept, centred), in own coordinates.
+  void set_size(double w, double h);
+  double box_width() const { return box_w_; }
+  double box_height() const { return box_h_; }
+
+ protected:
+  void paint(PaintContext& context) const override;
+  std::optional<Rect> content_bounds() const override;
+  bool hit_self(Point local) const override;
+
+ private:
+  bool adopt(struct _RsvgHandle* handle);
+
+  struct _RsvgHandle* handle_ = nullptr;
+  double natural_w_ = 0, natural_h_ = 0;
+  double box_w_ = 0, box_h_ = 0;
+  mutable std::shared_ptr<struct SvgCache> cache_;
+};
+
+// Loads a file from assets/ (the source tree's, as the build recorded it).
+std::unique_ptr<SvgNode> load_svg_asset(std::string_view file_name, std::string name = {});
+
+}  // namespace kestrum
