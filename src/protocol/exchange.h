@@ -16,7 +16,7 @@ namespace kestrum::protocol {
 struct KeyValueHandlers {
   std::function<void(const KeyValueAnswer&)> on_answer;
   HttpFailFn on_failure;
-  std::optional<WeakToken> guard;
+  std::optional<WeakToken> guard = std::nullopt;
 };
 HttpCall send_key_value(HttpClient& http, HttpRequest request, KeyValueHandlers handlers);
 
@@ -24,7 +24,7 @@ template <typename Result>
 struct FeedHandlers {
   std::function<void(Result)> on_records;
   HttpFailFn on_failure;
-  std::optional<WeakToken> guard;
+  std::optional<WeakToken> guard = std::nullopt;
 };
 
 HttpError malformed_answer_error();

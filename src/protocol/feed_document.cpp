@@ -30,11 +30,25 @@ bool parse_feed(std::string_view body, pugi::xml_document& doc) {
   doc.reset();
   if (trim_xml_space(body).empty()) return true;
   // Entities and CDATA decoded, line ends normalised; the DOCTYPE (if any) is skipped, so
-  // no entity of its own is ever expanded.
-  const unsigned options = pugi::parse_default;
-  const pugi::xml_parse_result result =
-      doc.load_buffer(body.data(), body.size(), options, pugi::encoding_utf8);
-  return result && doc.document_element();
+  // no entity of its own is ever expanded. Parsed as a fragment so that text outside the
+  // root stays visible: a server error page ("<br />\n<b>Warning</b>: ...") must not pass
+  // for a document without records.
+  const unsigned options = pugi::parse_default | pugi::parse_fragment;
+  if (!doc.load_buffer(body.data(), body.size(), options, pugi::encoding_utf8)) return false;
+  int elements = 0;
+  for (pugi::xml_node top = doc.first_child(); top; top = top.next_sibling()) {
+    switch (top.type()) {
+      case pugi::node_element:
+        ++elements;
+        break;
+      case pugi::node_pcdata:
+      case pugi::node_cdata:
+        return false;
+      default:
+        break;
+    }
+  }
+  return elements == 1;
 }
 
 std::string field_text(const pugi::xml_node& element) {

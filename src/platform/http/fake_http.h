@@ -37,8 +37,8 @@ class FakeHttp final : public HttpClient {
   // Each returns false (and does nothing) when the request was already answered.
   bool complete(size_t index, std::string body, int status = 200);
   bool fail(size_t index, HttpErrorKind kind = HttpErrorKind::kConnect);
-  bool complete_last(std::string body) {
-    return !sent_.empty() && complete(sent_.size() - 1, std::move(body));
+  bool complete_last(std::string body, int status = 200) {
+    return !sent_.empty() && complete(sent_.size() - 1, std::move(body), status);
   }
   bool fail_last(HttpErrorKind kind = HttpErrorKind::kConnect) {
     return !sent_.empty() && fail(sent_.size() - 1, kind);

@@ -66,7 +66,7 @@ struct HttpHandlers {
   HttpCompleteFn on_complete;
   HttpFailFn on_failure;
   // When set, the handlers are skipped once the token has expired (the receiver died).
-  std::optional<WeakToken> guard;
+  std::optional<WeakToken> guard = std::nullopt;
 };
 
 namespace detail {
