@@ -38,7 +38,7 @@ struct QuantityUpdate {
   // Query, in the server's order.
   std::string status;                    // the row's kind: "sales", "sku", "pax", ...
   std::string quantity;                  // the row's input text
-  std::optional<std::string> titleName;  // quantity rows only; free-text rows send none
+  std::optional<std::string> titleName = std::nullopt;  // quantity rows only; free-text rows send none
   std::string idName;                    // stored "idnum"
   std::string days;                      // the row's day key
   std::string projectid;                 // the open project's id

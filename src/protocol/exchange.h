@@ -14,16 +14,16 @@
 namespace kestrum::protocol {
 
 struct KeyValueHandlers {
-  std::function<void(const KeyValueAnswer&)> on_answer;
-  HttpFailFn on_failure;
+  std::function<void(const KeyValueAnswer&)> on_answer = nullptr;
+  HttpFailFn on_failure = nullptr;
   std::optional<WeakToken> guard = std::nullopt;
 };
 HttpCall send_key_value(HttpClient& http, HttpRequest request, KeyValueHandlers handlers);
 
 template <typename Result>
 struct FeedHandlers {
-  std::function<void(Result)> on_records;
-  HttpFailFn on_failure;
+  std::function<void(Result)> on_records = nullptr;
+  HttpFailFn on_failure = nullptr;
   std::optional<WeakToken> guard = std::nullopt;
 };
 

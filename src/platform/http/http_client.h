@@ -63,8 +63,8 @@ using HttpCompleteFn = std::function<void(const HttpResponse&)>;
 using HttpFailFn = std::function<void(const HttpError&)>;
 
 struct HttpHandlers {
-  HttpCompleteFn on_complete;
-  HttpFailFn on_failure;
+  HttpCompleteFn on_complete = nullptr;
+  HttpFailFn on_failure = nullptr;
   // When set, the handlers are skipped once the token has expired (the receiver died).
   std::optional<WeakToken> guard = std::nullopt;
 };
