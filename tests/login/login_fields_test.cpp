@@ -1,0 +1,92 @@
+#include "login_fixture.h"
+
+namespace kestrum::test {
+namespace {
+
+class LoginFieldsTest : public LoginTest {
+ protected:
+  LoginFieldsTest() { open_form(); }
+};
+
+TEST_F(LoginFieldsTest, UntouchedFieldsSendTheirPlaceholders) {
+  EXPECT_EQ(form().email_field().text(), "Email");
+  EXPECT_EQ(form().password_field().text(), "Password");
+  tap(form().login_button());
+  ASSERT_EQ(access_requests().size(), 1u);
+  EXPECT_EQ(http.last().url,
+            std::string(kAccess) + "?onesignal=null&barName=Email&barPassword=Password");
+}
+
+TEST_F(LoginFieldsTest, SendsThePushIdOnceTheClientReportedIt) {
+  shell.callback("c0ffee-42", "reg-1");
+  tap(form().login_button());
+  EXPECT_EQ(http.last().url,
+            std::string(kAccess) + "?onesignal=c0ffee-42&barName=Email&barPassword=Password");
+}
+
+struct TypingCase {
+  const char* typed;
+  const char* held;
+};
+
+class LoginTypingTest : public LoginFieldsTest, public ::testing::WithParamInterface<TypingCase> {};
+
+// Both fields take capitals, digits, "@", "_" and "."; lower case enters as its capital and
+// everything else is refused.
+TEST_P(LoginTypingTest, FieldsHoldOnlyTheirCharacterSet) {
+  for (TextInput* field : {&form().email_field(), &form().password_field()}) {
+    type_into(*field, GetParam().typed);
+    EXPECT_EQ(field->text(), GetParam().held) << field->name();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoginTypingTest,
+    ::testing::Values(TypingCase{"ANNA.LEE@VENUE_9.COM", "ANNA.LEE@VENUE_9.COM"},
+                      TypingCase{"anna.lee@venue.com", "ANNA.LEE@VENUE.COM"},
+                      TypingCase{"a b-c+d", "ABCD"}, TypingCase{"#$%&*()!", ""},
+                      TypingCase{"\xC3\xA9t\xC3\xA9", "T"}));
+
+TEST_F(LoginFieldsTest, TheServerSeesWhatTheFieldsHold) {
+  type_into(form().email_field(), "anna@venue.com");
+  type_into(form().password_field(), "s3cret");
+  tap(form().login_button());
+  EXPECT_EQ(http.last().url,
+            std::string(kAccess) + "?onesignal=null&barName=ANNA%40VENUE.COM&barPassword=S3CRET");
+}
+
+TEST_F(LoginFieldsTest, FocusEmptiesOnlyAPlaceholderAndLeavingRestoresIt) {
+  TextInput& email = form().email_field();
+  TextInput& password = form().password_field();
+
+  tap(email);
+  EXPECT_EQ(email.text(), "");
+  stage.key_text("ANNA");
+  blur();
+  tap(email);
+  EXPECT_EQ(email.text(), "ANNA");  // typed text is kept
+
+  // Leaving an emptied field brings the placeholder back; the password one stays masked.
+  tap(password);
+  EXPECT_EQ(password.text(), "");
+  EXPECT_EQ(email.text(), "ANNA");
+  blur();
+  EXPECT_EQ(password.text(), "Password");
+  EXPECT_TRUE(password.password());
+  EXPECT_FALSE(email.password());
+}
+
+TEST_F(LoginFieldsTest, LeavingEitherFieldRestoresEveryEmptyOne) {
+  TextInput& email = form().email_field();
+  TextInput& password = form().password_field();
+  tap(email);
+  tap(password);  // email left empty: its placeholder is back
+  EXPECT_EQ(email.text(), "Email");
+  EXPECT_EQ(password.text(), "");
+  stage.key_backspace();
+  blur();
+  EXPECT_EQ(password.text(), "Password");
+}
+
+}  // namespace
+}  // namespace kestrum::test
