@@ -6,7 +6,9 @@ namespace kestrum::e2e {
 
 namespace {
 constexpr int64_t kStartTimeoutMs = 20000;
-}
+// The account lines follow the address at once; a pause means they are all out.
+constexpr int64_t kAccountLineMs = 1000;
+}  // namespace
 
 DemoServer::DemoServer(std::string program, std::string data_dir, std::string log_path)
     : program_(std::move(program)),
@@ -25,6 +27,7 @@ bool DemoServer::start() {
     std::smatch m;
     if (std::regex_search(*line, m, kAddress)) {
       base_url_ = "http://" + m[1].str();
+      read_accounts();
       return true;
     }
   }
@@ -33,15 +36,24 @@ bool DemoServer::start() {
   return false;
 }
 
+void DemoServer::read_accounts() {
+  // "demo account: role 1  EMAIL  password SECRET  (Name, id 7)"
+  static const std::regex kAccount(
+      R"(demo account: role ([0-9]+)\s+(\S+)\s+password\s+(\S+)\s+\(.*, id ([0-9]+)\))");
+  while (auto line = process_.read_line(kAccountLineMs)) {
+    std::smatch m;
+    if (!std::regex_search(*line, m, kAccount)) continue;
+    accounts_.push_back({std::stoi(m[1].str()), m[2].str(), m[3].str(), std::stoll(m[4].str())});
+  }
+}
+
 void DemoServer::stop() {
   process_.stop(0);
 }
 
 bool DemoServer::admin(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{program_};
+  std::vector<std::string> argv{program_, "--data", data_dir_};
   argv.insert(argv.end(), args.begin(), args.end());
-  argv.push_back("--data");
-  argv.push_back(data_dir_);
   return run_to_end(argv, log_path_) == 0;
 }
 

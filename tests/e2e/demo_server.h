@@ -1,9 +1,19 @@
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 
 namespace kestrum::e2e {
+
+// A sign-in the server's demo data holds, as it prints them at start.
+struct DemoAccount {
+  int role = 0;
+  std::string email;
+  std::string password;
+  int64_t id = 0;
+};
 
 // The reference server on 127.0.0.1 with demo data, on a port the system picks.
 class DemoServer {
@@ -17,16 +27,20 @@ class DemoServer {
   // "http://127.0.0.1:PORT", valid after start().
   const std::string& base_url() const { return base_url_; }
   const std::string& error() const { return error_; }
+  const std::vector<DemoAccount>& accounts() const { return accounts_; }
 
   // Runs one admin subcommand against the same data folder; true when it succeeded.
   bool admin(const std::vector<std::string>& args);
 
  private:
+  void read_accounts();
+
   std::string program_;
   std::string data_dir_;
   std::string log_path_;
   std::string base_url_;
   std::string error_;
+  std::vector<DemoAccount> accounts_;
   ChildProcess process_;
 };
 

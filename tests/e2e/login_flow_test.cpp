@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "demo_server.h"
+#include "driver_client.h"
+
+// The first road through the app, over real HTTP: `kestrum --driver` against the
+// reference server with its demo data in a temporary folder.
+namespace kestrum::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = DriverClient::Json;
+
+// Virtual time the start-up may take: the logo, the check and its answers.
+constexpr int64_t kStartupLimitMs = 15000;
+
+class LoginFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrum-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    server_ = std::make_unique<DemoServer>(KESTRUM_SERVER_PROGRAM, dir_ + "/server",
+                                           dir_ + "/server.log");
+    ASSERT_TRUE(server_->start()) << server_->error();
+    ASSERT_FALSE(server_->accounts().empty()) << "the demo printed no accounts";
+    base_url_ = server_->base_url();
+  }
+
+  void TearDown() override {
+    if (driver_) driver_->quit();
+    server_->stop();
+    if (!HasFailure())
+      fs::remove_all(dir_);
+    else
+      std::cerr << "kept the logs in " << dir_ << "\n";
+  }
+
+  // A new app process on the same store, as after closing and opening the app.
+  DriverClient& launch() {
+    if (driver_) driver_->quit();
+    driver_ = std::make_unique<DriverClient>();
+    EXPECT_TRUE(driver_->start(KESTRUM_APP_PROGRAM,
+                               {"--base-url", base_url_, "--data-dir", dir_ + "/app"},
+                               dir_ + "/driver.log"))
+        << driver_->error();
+    return *driver_;
+  }
+
+  const DemoAccount& account(int role) {
+    const auto& all = server_->accounts();
+    auto it = std::find_if(all.begin(), all.end(), [&](auto& a) { return a.role == role; });
+    return it != all.end() ? *it : all.front();
+  }
+
+  // Through the intro, into the form, and signed in by taps and typing.
+  void sign_in(DriverClient& app, const DemoAccount& who) {
+    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "login_button"}, {"under", "login_scene1"}}))
+        << app.error();
+    app.ok({{"cmd", "advance"}, {"ms", 1100}});
+    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "email_field"}})) << app.error();
+    // Typed in lower case, as people do: the field enters capitals.
+    std::string email = who.email;
+    std::transform(email.begin(), email.end(), email.begin(), ::tolower);
+    ASSERT_TRUE(app.ok({{"cmd", "type"}, {"text", email}})) << app.error();
+    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "password_field"}})) << app.error();
+    ASSERT_TRUE(app.ok({{"cmd", "type"}, {"text", who.password}})) << app.error();
+    EXPECT_EQ(app.shown("email_field").value("text", ""), who.email);
+    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "login_button"}, {"under", "login_scene2"}}))
+        << app.error();
+    ASSERT_EQ(app.wait_for_screen(4, 5000), 4) << "no welcome splash after signing in";
+    EXPECT_EQ(app.store_get("idnum"), std::to_string(who.id));
+    ASSERT_EQ(app.wait_for_screen(3, 3500), 3) << "the explorer did not follow the splash";
+  }
+
+  std::string dir_;
+  std::string base_url_;
+  std::unique_ptr<DemoServer> server_;
+  std::unique_ptr<DriverClient> driver_;
+};
+
+bool has_line(const std::vector<std::string>& lines, const std::string& wanted) {
+  return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+}
+
+TEST_F(LoginFlowTest, SignInThenRestartGoesStraightToTheExplorer) {
+  DriverClient& app = launch();
+  ASSERT_EQ(app.wait_for_screen(2, kStartupLimitMs), 2) << "a fresh start shows the login";
+  const DemoAccount& who = account(1);
+  sign_in(app, who);
+  EXPECT_NE(app.store_get("username"), "none");
+  EXPECT_EQ(app.store_get("role"), std::to_string(who.role));
+
+  DriverClient& again = launch();
+  ASSERT_EQ(again.wait_for_screen(3, kStartupLimitMs), 3);
+  EXPECT_TRUE(has_line(again.log_lines(), "Connected to server level 2 pass"));
+}
+
+TEST_F(LoginFlowTest, TheServerSigningTheUserOutBringsBackTheLogin) {
+  DriverClient& app = launch();
+  ASSERT_EQ(app.wait_for_screen(2, kStartupLimitMs), 2);
+  const DemoAccount& who = account(3);
+  sign_in(app, who);
+  app.quit();
+
+  ASSERT_TRUE(server_->admin({"signout", std::to_string(who.id)}));
+  DriverClient& again = launch();
+  ASSERT_EQ(again.wait_for_screen(2, kStartupLimitMs), 2);
+  EXPECT_EQ(again.store_get("username"), "none");
+}
+
+TEST_F(LoginFlowTest, ANewServerVersionAsksForTheUpdate) {
+  DriverClient& app = launch();
+  ASSERT_EQ(app.wait_for_screen(2, kStartupLimitMs), 2);
+  sign_in(app, account(2));
+  app.quit();
+
+  ASSERT_TRUE(server_->admin({"version", "99.0.0"}));
+  DriverClient& again = launch();
+  ASSERT_EQ(again.wait_for_screen(5, kStartupLimitMs), 5);
+  EXPECT_TRUE(again.shown("update_button").is_object());
+}
+
+TEST_F(LoginFlowTest, AStoppedServerOffersTheRetryWithTheNoConnectionIcon) {
+  server_->stop();
+  DriverClient& app = launch();
+  ASSERT_EQ(app.wait_for_screen(6, kStartupLimitMs), 6);
+  // The failure comes back at once; give it a moment of virtual time to show.
+  for (int i = 0; i < 20 && !app.shown("mc_retry").is_object(); ++i) {
+    app.ok({{"cmd", "settle"}, {"timeout_ms", 5000}});
+    app.ok({{"cmd", "advance"}, {"ms", 100}});
+  }
+  const Json retry = app.shown("mc_retry");
+  ASSERT_TRUE(retry.is_object()) << "no retry panel";
+  EXPECT_TRUE(app.shown("retry_button", "mc_retry").is_object());
+  const Json icon = app.shown("error_icon");
+  ASSERT_TRUE(icon.is_object());
+  EXPECT_EQ(icon.value("state", 0), 2);
+  const Json countdown = app.find("mc_timeout");
+  ASSERT_FALSE(countdown.empty());
+  EXPECT_FALSE(countdown.front().value("shown", true));
+}
+
+}  // namespace
+}  // namespace kestrum::e2e
