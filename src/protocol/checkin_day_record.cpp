@@ -9,6 +9,7 @@ std::optional<std::vector<CheckinDayRecord>> read_checkin_day_records(std::strin
   if (!parse_feed(body, doc)) return std::nullopt;
   static constexpr std::array<const char*, 4> kNames = {"picURL", "date_time", "days", "dates"};
   std::vector<CheckinDayRecord> records;
+  records.reserve(record_count(doc));
   for_each_record(doc, [&](const pugi::xml_node& node) {
     auto f = read_fields(node, kNames);
     records.push_back({std::move(f[0]), std::move(f[1]), std::move(f[2]), std::move(f[3])});

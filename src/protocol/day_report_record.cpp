@@ -28,6 +28,7 @@ std::optional<std::vector<DayReportRecord>> read_day_report_records(std::string_
                                                          "remarks_name",
                                                          "remarks"};
   std::vector<DayReportRecord> records;
+  records.reserve(record_count(doc));
   for_each_record(doc, [&](const pugi::xml_node& node) {
     auto f = read_fields(node, kNames);
     DayReportRecord& r = records.emplace_back();

@@ -36,12 +36,13 @@ HttpRequest overview_request(std::string_view base_url, std::string_view masteri
 // "update_quantity.php": one row of the sales and stock page.
 struct QuantityUpdate {
   // Query, in the server's order.
-  std::string status;                    // the row's kind: "sales", "sku", "pax", ...
-  std::string quantity;                  // the row's input text
-  std::optional<std::string> titleName = std::nullopt;  // quantity rows only; free-text rows send none
-  std::string idName;                    // stored "idnum"
-  std::string days;                      // the row's day key
-  std::string projectid;                 // the open project's id
+  std::string status;    // the row's kind: "sales", "sku", "pax", ...
+  std::string quantity;  // the row's input text
+  std::optional<std::string> titleName =
+      std::nullopt;       // quantity rows only; free-text rows send none
+  std::string idName;     // stored "idnum"
+  std::string days;       // the row's day key
+  std::string projectid;  // the open project's id
   // Form body.
   std::string cd;  // the open project's crew id
   std::string un;  // stored "username"

@@ -51,6 +51,12 @@ bool parse_feed(std::string_view body, pugi::xml_document& doc) {
   return elements == 1;
 }
 
+size_t record_count(const pugi::xml_document& doc) {
+  size_t count = 0;
+  for_each_record(doc, [&](const pugi::xml_node&) { ++count; });
+  return count;
+}
+
 std::string field_text(const pugi::xml_node& element) {
   // The common case, one text node, without building a second string.
   const pugi::xml_node first = element.first_child();

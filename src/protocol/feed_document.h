@@ -24,19 +24,28 @@ std::array<std::string, N> read_fields(const pugi::xml_node& record,
                                        const std::array<const char*, N>& names) {
   std::array<std::string, N> values;
   std::array<bool, N> seen{};
+  // Servers write the fields in one fixed order, so the name after the last match is tried
+  // first and the scan is the exception.
+  size_t next = 0;
   for (pugi::xml_node child = record.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     const char* name = child.name();
-    for (size_t i = 0; i < N; ++i) {
-      if (!seen[i] && std::strcmp(name, names[i]) == 0) {
+    for (size_t k = 0; k < N; ++k) {
+      const size_t i = (next + k) % N;
+      if (std::strcmp(name, names[i]) != 0) continue;
+      if (!seen[i]) {
         seen[i] = true;
         values[i] = field_text(child);
-        break;
       }
+      next = i + 1;
+      break;
     }
   }
   return values;
 }
+
+// The number of records, to size the result once.
+size_t record_count(const pugi::xml_document& doc);
 
 // Calls `fn` with each record (each child element of the root), in document order.
 template <typename Fn>

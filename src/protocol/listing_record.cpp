@@ -18,6 +18,7 @@ std::optional<std::vector<ListingRecord>> read_listing_records(std::string_view 
       "kpi",        "address",   "google_map",   "crew",       "crewsID", "days",
       "moderator",  "checkin",   "checkin_mode", "description"};
   std::vector<ListingRecord> records;
+  records.reserve(record_count(doc));
   for_each_record(doc, [&](const pugi::xml_node& node) {
     auto f = read_fields(node, kNames);
     ListingRecord& r = records.emplace_back();
