@@ -1,0 +1,134 @@
+#include "cli/serve.h"
+
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "cli/data_folder.h"
+#include "demo/demo_seed.h"
+#include "http/settings_keys.h"
+
+namespace kestrum::server {
+namespace {
+
+std::string url_host(const std::string& host) {
+  // A wildcard address is not one a client can use; the loopback is.
+  if (host == "0.0.0.0" || host.empty()) return "127.0.0.1";
+  if (host == "::") return "[::1]";
+  if (host.find(':') != std::string::npos) return "[" + host + "]";
+  return host;
+}
+
+void print_demo_accounts(Store& store) {
+  for (const auto& account : demo_accounts(store)) {
+    std::printf("demo account: role %d  %s  password %s  (%s, id %lld)\n", account.role,
+                account.email.c_str(), account.password.c_str(), account.name.c_str(),
+                static_cast<long long>(account.id));
+  }
+  std::fflush(stdout);
+}
+
+// Seeds an empty database; a database that already holds data is served as it is.
+bool prepare_demo(Store& store, const PhotoFiles& photos, const WallClock& clock) {
+  if (!store.empty()) {
+    if (!store.setting(kDemoSeededSetting)) {
+      std::fprintf(stderr, "kestrum-server: the database is not empty; demo data not seeded\n");
+    }
+    return true;
+  }
+  std::string error;
+  if (!seed_demo(store, photos, clock, &error)) {
+    std::fprintf(stderr, "kestrum-server: cannot seed the demo: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool split_listen(const std::string& listen, std::string* host, int* port) {
+  const size_t colon = listen.rfind(':');
+  if (colon == std::string::npos || colon + 1 >= listen.size()) return false;
+  std::string h = listen.substr(0, colon);
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  int p = 0;
+  for (size_t i = colon + 1; i < listen.size(); ++i) {
+    const char c = listen[i];
+    if (c < '0' || c > '9') return false;
+    p = p * 10 + (c - '0');
+    if (p > 65535) return false;
+  }
+  *host = h;
+  *port = p;
+  return true;
+}
+
+int serve(const ServeOptions& options) {
+  std::string host;
+  int port = 0;
+  if (!split_listen(options.listen, &host, &port)) {
+    std::fprintf(stderr, "kestrum-server: --listen wants HOST:PORT, not %s\n",
+                 options.listen.c_str());
+    return 2;
+  }
+  std::string error;
+  DataFolder data = DataFolder::open(options.data_folder, &error);
+  if (!data) {
+    std::fprintf(stderr, "kestrum-server: %s\n", error.c_str());
+    return 1;
+  }
+  SystemWallClock clock;
+  if (options.demo && !prepare_demo(*data.store, *data.photos, clock)) return 1;
+
+  // Signals go to one waiting thread, so every other thread runs undisturbed.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  LoginService login(*data.store, clock, options.throttle);
+  // The public address is only known once the port is bound.
+  ServiceContext context{*data.store, *data.photos, clock, login, std::string()};
+  std::mutex log_mutex;
+  RequestLogger logger;
+  if (!options.quiet) {
+    logger = [&log_mutex](const std::string& line) {
+      std::lock_guard lock(log_mutex);
+      std::fprintf(stderr, "%s\n", line.c_str());
+    };
+  }
+  auto service = std::make_unique<Service>(context);
+  HttpServer http(*service, options.tuning, logger);
+  const auto bound = http.bind(host, port);
+  if (!bound) {
+    std::fprintf(stderr, "kestrum-server: cannot listen on %s\n", options.listen.c_str());
+    return 1;
+  }
+  const std::string base = "http://" + url_host(host) + ":" + std::to_string(*bound);
+  service->context().public_url =
+      options.public_url.empty()
+          ? base
+          : options.public_url.substr(0, options.public_url.find_last_not_of('/') + 1);
+  std::printf("%s\n", base.c_str());
+  std::fflush(stdout);
+  if (options.demo) print_demo_accounts(*data.store);
+
+  std::thread waiter([&http, signals] {
+    int received = 0;
+    sigwait(&signals, &received);
+    http.stop();
+  });
+  const bool served = http.run();
+  // run() also ends when listening fails; wake the waiter so it can be joined.
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  return served ? 0 : 1;
+}
+
+}  // namespace kestrum::server

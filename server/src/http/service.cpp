@@ -1,0 +1,56 @@
+#include "http/service.h"
+
+#include "util/civil_date.h"
+
+namespace kestrum::server {
+
+std::string ServiceContext::today() const {
+  return local_date(clock.now_ms()).key();
+}
+
+std::string ServiceContext::photo_url(const std::string& file) const {
+  return public_url + "/kestrum/photos/" + file;
+}
+
+Reply kv_reply(const KvAnswer& answer, int status) {
+  return Reply{status, "text/plain; charset=utf-8", answer.body()};
+}
+
+Reply xml_reply(std::string body) {
+  return Reply{200, "application/xml; charset=utf-8", std::move(body)};
+}
+
+std::optional<int64_t> parse_id(const std::optional<std::string>& text) {
+  if (!text || text->empty() || text->size() > 18) return std::nullopt;
+  int64_t value = 0;
+  for (const char c : *text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+Service::Service(ServiceContext context) : context_(std::move(context)) {
+  add_session_endpoints(endpoints_);
+}
+
+Reply Service::handle(std::string_view name, const Call& call) {
+  constexpr std::string_view kPhotos = "photos/";
+  if (name.substr(0, kPhotos.size()) == kPhotos) return photo(name.substr(kPhotos.size()));
+  const auto it = endpoints_.find(name);
+  if (it == endpoints_.end()) return Reply{404, "text/plain; charset=utf-8", "not found\n"};
+  return it->second(context_, call);
+}
+
+Reply Service::photo(std::string_view file) {
+  const std::string name(file);
+  // Only photos the server recorded are served; the name never leaves the photo folder.
+  if (!PhotoFiles::valid_name(name) || !context_.store.photo_exists(name)) {
+    return Reply{404, "text/plain; charset=utf-8", "not found\n"};
+  }
+  auto bytes = context_.photos.read(name);
+  if (!bytes) return Reply{404, "text/plain; charset=utf-8", "not found\n"};
+  return Reply{200, "image/jpeg", std::move(*bytes)};
+}
+
+}  // namespace kestrum::server

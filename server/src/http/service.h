@@ -1,0 +1,73 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "auth/login_service.h"
+#include "photos/photo_files.h"
+#include "store/store.h"
+#include "util/form_codec.h"
+#include "util/wall_clock.h"
+
+namespace kestrum::server {
+
+// What an endpoint receives: the decoded query, and the body as sent.
+struct Call {
+  FormFields query;
+  std::string_view body;
+  std::string_view content_type;
+};
+
+struct Reply {
+  int status = 200;
+  std::string content_type = "text/plain; charset=utf-8";
+  std::string body;
+};
+
+struct ServiceContext {
+  Store& store;
+  PhotoFiles& photos;
+  const WallClock& clock;
+  LoginService& login;
+  std::string public_url;  // base of photo addresses, no trailing "/"
+
+  // Today's local day key, for live versus past.
+  std::string today() const;
+  // The address a feed gives for a stored photo.
+  std::string photo_url(const std::string& file) const;
+};
+
+using Endpoint = std::function<Reply(ServiceContext&, const Call&)>;
+using EndpointTable = std::map<std::string, Endpoint, std::less<>>;
+
+// Each concern adds its endpoints, keyed by the file name under "/kestrum/".
+void add_session_endpoints(EndpointTable& table);
+void add_listing_endpoints(EndpointTable& table);
+void add_record_endpoints(EndpointTable& table);
+void add_chart_endpoints(EndpointTable& table);
+void add_entry_endpoints(EndpointTable& table);
+void add_text_endpoints(EndpointTable& table);
+
+// The whole protocol without the transport: HTTP hands every "/kestrum/..." request here.
+class Service {
+ public:
+  explicit Service(ServiceContext context);
+  // `name` is the path below "/kestrum/": an endpoint's file name or "photos/<file>".
+  Reply handle(std::string_view name, const Call& call);
+  ServiceContext& context() { return context_; }
+
+ private:
+  Reply photo(std::string_view file);
+
+  ServiceContext context_;
+  EndpointTable endpoints_;
+};
+
+// Common answers.
+Reply kv_reply(const KvAnswer& answer, int status = 200);
+Reply xml_reply(std::string body);
+// A whole-number id from a query value; nothing unless it is plain decimal digits.
+std::optional<int64_t> parse_id(const std::optional<std::string>& text);
+
+}  // namespace kestrum::server

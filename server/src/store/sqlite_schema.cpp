@@ -1,0 +1,115 @@
+#include "store/sqlite_schema.h"
+
+namespace kestrum::server {
+
+const char* const kSqliteSchema = R"sql(
+CREATE TABLE IF NOT EXISTS settings (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS users (
+  id INTEGER PRIMARY KEY,
+  email TEXT NOT NULL,
+  email_key TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL DEFAULT '',
+  name TEXT NOT NULL,
+  role INTEGER NOT NULL CHECK (role IN (1, 2, 3)),
+  signed_out INTEGER NOT NULL DEFAULT 0,
+  push_id TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS login_failures (
+  email_key TEXT PRIMARY KEY,
+  count INTEGER NOT NULL,
+  last_ms INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS masters (
+  id INTEGER PRIMARY KEY,
+  title TEXT NOT NULL,
+  players_id TEXT NOT NULL DEFAULT '',
+  start_at TEXT NOT NULL,
+  end_at TEXT NOT NULL,
+  description TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS overviews (
+  master_id INTEGER PRIMARY KEY REFERENCES masters(id),
+  title TEXT NOT NULL,
+  html TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS days (
+  id INTEGER PRIMARY KEY,
+  master_id INTEGER NOT NULL REFERENCES masters(id),
+  title TEXT NOT NULL,
+  start_at TEXT NOT NULL,
+  end_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS days_by_master ON days (master_id, start_at);
+CREATE TABLE IF NOT EXISTS projects (
+  id INTEGER PRIMARY KEY,
+  day_id INTEGER NOT NULL REFERENCES days(id),
+  title TEXT NOT NULL,
+  players_id TEXT NOT NULL DEFAULT '',
+  crew_code TEXT NOT NULL DEFAULT '',
+  start_at TEXT NOT NULL,
+  end_at TEXT NOT NULL,
+  address TEXT NOT NULL DEFAULT '',
+  map_link TEXT NOT NULL DEFAULT '',
+  checkin_time TEXT NOT NULL DEFAULT '',
+  description TEXT NOT NULL DEFAULT '',
+  kpi_target INTEGER NOT NULL DEFAULT 0,
+  pax_name TEXT NOT NULL DEFAULT '',
+  race_title TEXT NOT NULL DEFAULT '',
+  reject_name TEXT NOT NULL DEFAULT '',
+  promotion_name TEXT NOT NULL DEFAULT '',
+  remarks_name TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS projects_by_day ON projects (day_id, start_at);
+CREATE TABLE IF NOT EXISTS assignments (
+  project_id INTEGER NOT NULL REFERENCES projects(id),
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  position INTEGER NOT NULL,
+  PRIMARY KEY (project_id, user_id)
+);
+CREATE INDEX IF NOT EXISTS assignments_by_user ON assignments (user_id, project_id);
+CREATE TABLE IF NOT EXISTS items (
+  id INTEGER PRIMARY KEY,
+  project_id INTEGER NOT NULL REFERENCES projects(id),
+  kind TEXT NOT NULL CHECK (kind IN ('stock', 'race')),
+  title TEXT NOT NULL,
+  max_quantity TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS items_by_project ON items (project_id, id);
+CREATE TABLE IF NOT EXISTS day_values (
+  project_id INTEGER NOT NULL REFERENCES projects(id),
+  day_key TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  title TEXT NOT NULL,
+  value TEXT NOT NULL,
+  user_id INTEGER NOT NULL,
+  user_name TEXT NOT NULL DEFAULT '',
+  crew_code TEXT NOT NULL DEFAULT '',
+  updated_ms INTEGER NOT NULL,
+  PRIMARY KEY (project_id, day_key, kind, title)
+);
+CREATE TABLE IF NOT EXISTS photos (
+  id INTEGER PRIMARY KEY,
+  file TEXT NOT NULL UNIQUE,
+  kind TEXT NOT NULL CHECK (kind IN ('checkin', 'gallery')),
+  project_id INTEGER NOT NULL REFERENCES projects(id),
+  user_id INTEGER REFERENCES users(id),
+  day_key TEXT NOT NULL DEFAULT '',
+  label TEXT NOT NULL DEFAULT '',
+  crew_code TEXT NOT NULL DEFAULT '',
+  players_id TEXT NOT NULL DEFAULT '',
+  created_ms INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS photos_by_project ON photos (project_id, kind, created_ms);
+CREATE TABLE IF NOT EXISTS notifications (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  html TEXT NOT NULL,
+  created_ms INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS notifications_by_user ON notifications (user_id, created_ms);
+)sql";
+
+}  // namespace kestrum::server

@@ -1,0 +1,64 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "db/sqlite.h"
+#include "store/store.h"
+
+namespace kestrum::server {
+
+// The embedded store: one SQLite file in WAL mode, a connection per concurrent thread.
+class SqliteStore final : public Store {
+ public:
+  // Opens or creates the database at `path` and brings its schema up to date.
+  static std::unique_ptr<SqliteStore> open(const std::string& path, std::string* error);
+
+  std::optional<std::string> setting(const std::string& key) override;
+  bool set_setting(const std::string& key, const std::string& value) override;
+  bool empty() override;
+
+  std::optional<int64_t> add_user(const NewUser& user) override;
+  std::vector<UserRecord> users() override;
+  std::optional<UserRecord> user(int64_t id) override;
+  std::optional<UserRecord> user_by_email(const std::string& email) override;
+  bool set_signed_out(int64_t user_id, bool signed_out) override;
+  bool record_login(int64_t user_id, const std::string& push_id) override;
+  LoginFailures login_failures(const std::string& email) override;
+  LoginFailures add_login_failure(const std::string& email, int64_t at_ms) override;
+  void clear_login_failures(const std::string& email) override;
+
+  std::optional<int64_t> add_master(const MasterRecord& master) override;
+  std::optional<int64_t> add_day(const DayRecord& day) override;
+  std::optional<int64_t> add_project(const ProjectRecord& project) override;
+  bool assign(int64_t project_id, int64_t user_id) override;
+  bool add_item(int64_t project_id, const ItemRecord& item) override;
+  std::vector<MasterRecord> masters_of(int64_t user_id) override;
+  std::vector<DayRecord> days_of(int64_t user_id, int64_t master_id, Period period,
+                                 const std::string& today) override;
+  std::vector<ProjectRecord> projects_of(int64_t user_id, int64_t master_id, int64_t day_id,
+                                         Period period, const std::string& today) override;
+  std::optional<ProjectRecord> project(int64_t project_id) override;
+  ProjectTeam team(int64_t project_id) override;
+  bool assigned(int64_t user_id, int64_t project_id) override;
+  std::vector<ItemRecord> items(int64_t project_id) override;
+
+  std::vector<DayValue> day_values(int64_t project_id) override;
+  bool save_day_value(const DayValueUpdate& update) override;
+  bool add_photo(const PhotoRecord& photo) override;
+  std::vector<PhotoRecord> photos(int64_t project_id, PhotoKind kind) override;
+  bool photo_exists(const std::string& file) override;
+  std::optional<int64_t> add_notification(int64_t user_id, const std::string& html,
+                                          int64_t at_ms) override;
+  std::vector<NotificationRecord> notifications(int64_t user_id) override;
+  bool set_overview(int64_t master_id, const OverviewRecord& overview) override;
+  std::optional<OverviewRecord> overview(int64_t master_id) override;
+
+ private:
+  explicit SqliteStore(std::string path) : pool_(std::move(path)) {}
+  db::ConnectionPool pool_;
+};
+
+// E-mail addresses compare without regard to ASCII case.
+std::string email_key(const std::string& email);
+
+}  // namespace kestrum::server

@@ -1,0 +1,223 @@
+#include "store/sqlite_store.h"
+
+namespace kestrum::server {
+namespace {
+
+constexpr const char* kProjectColumns =
+    "SELECT p.id, p.day_id, d.master_id, p.title, p.players_id, p.crew_code, p.start_at, "
+    "p.end_at, p.address, p.map_link, p.checkin_time, p.description, p.kpi_target, "
+    "p.pax_name, p.race_title, p.reject_name, p.promotion_name, p.remarks_name "
+    "FROM projects p JOIN days d ON d.id = p.day_id ";
+
+ProjectRecord read_project(const db::Statement& st) {
+  ProjectRecord p;
+  p.id = st.integer(0);
+  p.day_id = st.integer(1);
+  p.master_id = st.integer(2);
+  p.title = st.text(3);
+  p.players_id = st.text(4);
+  p.crew_code = st.text(5);
+  p.start_at = st.text(6);
+  p.end_at = st.text(7);
+  p.address = st.text(8);
+  p.map_link = st.text(9);
+  p.checkin_time = st.text(10);
+  p.description = st.text(11);
+  p.kpi_target = st.integer(12);
+  p.pax_name = st.text(13);
+  p.race_title = st.text(14);
+  p.reject_name = st.text(15);
+  p.promotion_name = st.text(16);
+  p.remarks_name = st.text(17);
+  return p;
+}
+
+DayRecord read_day(const db::Statement& st) {
+  return {st.integer(0), st.integer(1), st.text(2), st.text(3), st.text(4)};
+}
+
+}  // namespace
+
+std::optional<int64_t> SqliteStore::add_master(const MasterRecord& m) {
+  auto c = pool_.acquire();
+  if (!c) return std::nullopt;
+  db::Statement st(*c,
+                   "INSERT INTO masters (title, players_id, start_at, end_at, description) "
+                   "VALUES (?, ?, ?, ?, ?)");
+  st.bind(1, m.title).bind(2, m.players_id).bind(3, m.start_at).bind(4, m.end_at);
+  if (!st.bind(5, m.description).run()) return std::nullopt;
+  return st.last_insert_id();
+}
+
+std::optional<int64_t> SqliteStore::add_day(const DayRecord& d) {
+  auto c = pool_.acquire();
+  if (!c) return std::nullopt;
+  db::Statement st(*c, "INSERT INTO days (master_id, title, start_at, end_at) VALUES (?, ?, ?, ?)");
+  if (!st.bind(1, d.master_id).bind(2, d.title).bind(3, d.start_at).bind(4, d.end_at).run()) {
+    return std::nullopt;
+  }
+  return st.last_insert_id();
+}
+
+std::optional<int64_t> SqliteStore::add_project(const ProjectRecord& p) {
+  auto c = pool_.acquire();
+  if (!c) return std::nullopt;
+  db::Transaction tx(*c);
+  int64_t id = 0;
+  {
+    db::Statement st(*c,
+                     "INSERT INTO projects (day_id, title, players_id, crew_code, start_at, "
+                     "end_at, address, map_link, checkin_time, description, kpi_target, "
+                     "pax_name, race_title, reject_name, promotion_name, remarks_name) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    st.bind(1, p.day_id).bind(2, p.title).bind(3, p.players_id).bind(4, p.crew_code);
+    st.bind(5, p.start_at).bind(6, p.end_at).bind(7, p.address).bind(8, p.map_link);
+    st.bind(9, p.checkin_time).bind(10, p.description).bind(11, p.kpi_target);
+    st.bind(12, p.pax_name).bind(13, p.race_title).bind(14, p.reject_name);
+    st.bind(15, p.promotion_name).bind(16, p.remarks_name);
+    if (!st.run()) return std::nullopt;
+    id = st.last_insert_id();
+  }
+  {
+    // A day lasts as long as its longest project, so it stays live while one runs.
+    db::Statement st(*c, "UPDATE days SET end_at = ? WHERE id = ? AND end_at < ?");
+    if (!st.bind(1, p.end_at).bind(2, p.day_id).bind(3, p.end_at).run()) return std::nullopt;
+  }
+  if (!tx.commit()) return std::nullopt;
+  return id;
+}
+
+bool SqliteStore::assign(int64_t project_id, int64_t user_id) {
+  auto c = pool_.acquire();
+  if (!c) return false;
+  db::Transaction tx(*c);
+  int64_t position = 1;
+  {
+    db::Statement st(*c,
+                     "SELECT COALESCE(MAX(position), 0) + 1 FROM assignments WHERE "
+                     "project_id = ?");
+    st.bind(1, project_id);
+    if (st.next_row()) position = st.integer(0);
+  }
+  db::Statement st(*c,
+                   "INSERT INTO assignments (project_id, user_id, position) VALUES (?, ?, ?) "
+                   "ON CONFLICT (project_id, user_id) DO NOTHING");
+  return st.bind(1, project_id).bind(2, user_id).bind(3, position).run() && tx.commit();
+}
+
+bool SqliteStore::add_item(int64_t project_id, const ItemRecord& item) {
+  auto c = pool_.acquire();
+  if (!c) return false;
+  db::Statement st(*c,
+                   "INSERT INTO items (project_id, kind, title, max_quantity) VALUES (?, ?, ?, ?)");
+  st.bind(1, project_id).bind(2, item.kind == ItemKind::kStock ? "stock" : "race");
+  return st.bind(3, item.title).bind(4, item.max_quantity).run();
+}
+
+std::vector<MasterRecord> SqliteStore::masters_of(int64_t user_id) {
+  std::vector<MasterRecord> out;
+  auto c = pool_.acquire();
+  if (!c) return out;
+  db::Statement st(*c,
+                   "SELECT m.id, m.title, m.players_id, m.start_at, m.end_at, m.description "
+                   "FROM masters m WHERE EXISTS (SELECT 1 FROM days d "
+                   "JOIN projects p ON p.day_id = d.id "
+                   "JOIN assignments a ON a.project_id = p.id "
+                   "WHERE d.master_id = m.id AND a.user_id = ?) "
+                   "ORDER BY m.start_at DESC, m.id DESC");
+  st.bind(1, user_id);
+  while (st.next_row()) {
+    out.push_back({st.integer(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5)});
+  }
+  return out;
+}
+
+std::vector<DayRecord> SqliteStore::days_of(int64_t user_id, int64_t master_id, Period period,
+                                            const std::string& today) {
+  // Live days soonest first; past days most recent first.
+  static const char* const kLive =
+      "SELECT d.id, d.master_id, d.title, d.start_at, d.end_at FROM days d "
+      "WHERE d.master_id = ? AND d.end_at >= ? AND EXISTS (SELECT 1 FROM projects p "
+      "JOIN assignments a ON a.project_id = p.id WHERE p.day_id = d.id AND a.user_id = ?) "
+      "ORDER BY d.start_at, d.id";
+  static const char* const kPast =
+      "SELECT d.id, d.master_id, d.title, d.start_at, d.end_at FROM days d "
+      "WHERE d.master_id = ? AND d.end_at < ? AND EXISTS (SELECT 1 FROM projects p "
+      "JOIN assignments a ON a.project_id = p.id WHERE p.day_id = d.id AND a.user_id = ?) "
+      "ORDER BY d.start_at DESC, d.id DESC";
+  std::vector<DayRecord> out;
+  auto c = pool_.acquire();
+  if (!c) return out;
+  db::Statement st(*c, period == Period::kLive ? kLive : kPast);
+  st.bind(1, master_id).bind(2, today).bind(3, user_id);
+  while (st.next_row()) out.push_back(read_day(st));
+  return out;
+}
+
+std::vector<ProjectRecord> SqliteStore::projects_of(int64_t user_id, int64_t master_id,
+                                                    int64_t day_id, Period period,
+                                                    const std::string& today) {
+  static const std::string kWhere =
+      "JOIN assignments a ON a.project_id = p.id "
+      "WHERE a.user_id = ? AND d.master_id = ? AND p.day_id = ? ";
+  static const std::string kLive =
+      std::string(kProjectColumns) + kWhere + "AND p.end_at >= ? ORDER BY p.start_at, p.id";
+  static const std::string kPast = std::string(kProjectColumns) + kWhere +
+                                   "AND p.end_at < ? ORDER BY p.start_at DESC, p.id DESC";
+  std::vector<ProjectRecord> out;
+  auto c = pool_.acquire();
+  if (!c) return out;
+  db::Statement st(*c, (period == Period::kLive ? kLive : kPast).c_str());
+  st.bind(1, user_id).bind(2, master_id).bind(3, day_id).bind(4, today);
+  while (st.next_row()) out.push_back(read_project(st));
+  return out;
+}
+
+std::optional<ProjectRecord> SqliteStore::project(int64_t project_id) {
+  static const std::string kSql = std::string(kProjectColumns) + "WHERE p.id = ?";
+  auto c = pool_.acquire();
+  if (!c) return std::nullopt;
+  db::Statement st(*c, kSql.c_str());
+  st.bind(1, project_id);
+  if (!st.next_row()) return std::nullopt;
+  return read_project(st);
+}
+
+ProjectTeam SqliteStore::team(int64_t project_id) {
+  ProjectTeam team;
+  auto c = pool_.acquire();
+  if (!c) return team;
+  db::Statement st(*c,
+                   "SELECT u.id, u.name, u.role FROM assignments a "
+                   "JOIN users u ON u.id = a.user_id WHERE a.project_id = ? "
+                   "ORDER BY a.position, u.id");
+  st.bind(1, project_id);
+  while (st.next_row()) {
+    team.members.push_back({st.integer(0), st.text(1), static_cast<int>(st.integer(2))});
+  }
+  return team;
+}
+
+bool SqliteStore::assigned(int64_t user_id, int64_t project_id) {
+  auto c = pool_.acquire();
+  if (!c) return false;
+  db::Statement st(*c, "SELECT 1 FROM assignments WHERE user_id = ? AND project_id = ?");
+  st.bind(1, user_id).bind(2, project_id);
+  return st.next_row();
+}
+
+std::vector<ItemRecord> SqliteStore::items(int64_t project_id) {
+  std::vector<ItemRecord> out;
+  auto c = pool_.acquire();
+  if (!c) return out;
+  db::Statement st(*c,
+                   "SELECT kind, title, max_quantity FROM items WHERE project_id = ? ORDER BY id");
+  st.bind(1, project_id);
+  while (st.next_row()) {
+    out.push_back(
+        {st.text(0) == "race" ? ItemKind::kRace : ItemKind::kStock, st.text(1), st.text(2)});
+  }
+  return out;
+}
+
+}  // namespace kestrum::server

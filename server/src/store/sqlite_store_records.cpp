@@ -1,0 +1,122 @@
+#include "store/sqlite_store.h"
+
+namespace kestrum::server {
+namespace {
+
+const char* kind_text(PhotoKind kind) {
+  return kind == PhotoKind::kCheckin ? "checkin" : "gallery";
+}
+
+}  // namespace
+
+std::vector<DayValue> SqliteStore::day_values(int64_t project_id) {
+  std::vector<DayValue> out;
+  auto c = pool_.acquire();
+  if (!c) return out;
+  db::Statement st(*c,
+                   "SELECT day_key, kind, title, value FROM day_values WHERE project_id = ? "
+                   "ORDER BY day_key, kind, title");
+  st.bind(1, project_id);
+  while (st.next_row()) out.push_back({st.text(0), st.text(1), st.text(2), st.text(3)});
+  return out;
+}
+
+bool SqliteStore::save_day_value(const DayValueUpdate& u) {
+  auto c = pool_.acquire();
+  if (!c) return false;
+  db::Statement st(*c,
+                   "INSERT INTO day_values (project_id, day_key, kind, title, value, user_id, "
+                   "user_name, crew_code, updated_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                   "ON CONFLICT (project_id, day_key, kind, title) DO UPDATE SET "
+                   "value = excluded.value, user_id = excluded.user_id, "
+                   "user_name = excluded.user_name, crew_code = excluded.crew_code, "
+                   "updated_ms = excluded.updated_ms");
+  st.bind(1, u.project_id).bind(2, u.value.day_key).bind(3, u.value.kind);
+  st.bind(4, u.value.title).bind(5, u.value.value).bind(6, u.user_id).bind(7, u.user_name);
+  return st.bind(8, u.crew_code).bind(9, u.at_ms).run();
+}
+
+bool SqliteStore::add_photo(const PhotoRecord& p) {
+  auto c = pool_.acquire();
+  if (!c) return false;
+  db::Statement st(*c,
+                   "INSERT INTO photos (file, kind, project_id, user_id, day_key, label, "
+                   "crew_code, players_id, created_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  st.bind(1, p.file).bind(2, kind_text(p.kind)).bind(3, p.project_id).bind(4, p.user_id);
+  st.bind(5, p.day_key).bind(6, p.label).bind(7, p.crew_code).bind(8, p.players_id);
+  return st.bind(9, p.created_ms).run();
+}
+
+std::vector<PhotoRecord> SqliteStore::photos(int64_t project_id, PhotoKind kind) {
+  std::vector<PhotoRecord> out;
+  auto c = pool_.acquire();
+  if (!c) return out;
+  db::Statement st(*c,
+                   "SELECT file, user_id, day_key, label, crew_code, players_id, created_ms "
+                   "FROM photos WHERE project_id = ? AND kind = ? ORDER BY created_ms, id");
+  st.bind(1, project_id).bind(2, kind_text(kind));
+  while (st.next_row()) {
+    PhotoRecord p;
+    p.file = st.text(0);
+    p.kind = kind;
+    p.project_id = project_id;
+    if (!st.is_null(1)) p.user_id = st.integer(1);
+    p.day_key = st.text(2);
+    p.label = st.text(3);
+    p.crew_code = st.text(4);
+    p.players_id = st.text(5);
+    p.created_ms = st.integer(6);
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+bool SqliteStore::photo_exists(const std::string& file) {
+  auto c = pool_.acquire();
+  if (!c) return false;
+  db::Statement st(*c, "SELECT 1 FROM photos WHERE file = ?");
+  st.bind(1, file);
+  return st.next_row();
+}
+
+std::optional<int64_t> SqliteStore::add_notification(int64_t user_id, const std::string& html,
+                                                     int64_t at_ms) {
+  auto c = pool_.acquire();
+  if (!c) return std::nullopt;
+  db::Statement st(*c, "INSERT INTO notifications (user_id, html, created_ms) VALUES (?, ?, ?)");
+  if (!st.bind(1, user_id).bind(2, html).bind(3, at_ms).run()) return std::nullopt;
+  return st.last_insert_id();
+}
+
+std::vector<NotificationRecord> SqliteStore::notifications(int64_t user_id) {
+  std::vector<NotificationRecord> out;
+  auto c = pool_.acquire();
+  if (!c) return out;
+  db::Statement st(*c,
+                   "SELECT id, html, created_ms FROM notifications WHERE user_id = ? "
+                   "ORDER BY created_ms DESC, id DESC");
+  st.bind(1, user_id);
+  while (st.next_row()) out.push_back({st.integer(0), st.text(1), st.integer(2)});
+  return out;
+}
+
+bool SqliteStore::set_overview(int64_t master_id, const OverviewRecord& o) {
+  auto c = pool_.acquire();
+  if (!c) return false;
+  db::Statement st(*c,
+                   "INSERT INTO overviews (master_id, title, html) VALUES (?, ?, ?) "
+                   "ON CONFLICT (master_id) DO UPDATE SET title = excluded.title, "
+                   "html = excluded.html");
+  return st.bind(1, master_id).bind(2, o.title).bind(3, o.html).run();
+}
+
+std::optional<OverviewRecord> SqliteStore::overview(int64_t master_id) {
+  auto c = pool_.acquire();
+  if (!c) return std::nullopt;
+  db::Statement st(*c, "SELECT title, html FROM overviews WHERE master_id = ?");
+  st.bind(1, master_id);
+  if (!st.next_row()) return std::nullopt;
+  return OverviewRecord{st.text(0), st.text(1)};
+}
+
+}  // namespace kestrum::server

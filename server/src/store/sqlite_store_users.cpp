@@ -1,0 +1,118 @@
+#include "store/sqlite_store.h"
+
+namespace kestrum::server {
+namespace {
+
+constexpr const char* kUserColumns =
+    "SELECT id, email, name, role, signed_out, push_id, password_hash FROM users ";
+
+UserRecord read_user(const db::Statement& st) {
+  UserRecord user;
+  user.id = st.integer(0);
+  user.email = st.text(1);
+  user.name = st.text(2);
+  user.role = static_cast<int>(st.integer(3));
+  user.signed_out = st.integer(4) != 0;
+  user.push_id = st.text(5);
+  user.password_hash = st.text(6);
+  return user;
+}
+
+LoginFailures read_failures(db::Connection& c, const std::string& key) {
+  db::Statement st(c, "SELECT count, last_ms FROM login_failures WHERE email_key = ?");
+  st.bind(1, key);
+  if (!st.next_row()) return {};
+  return {static_cast<int>(st.integer(0)), st.integer(1)};
+}
+
+}  // namespace
+
+std::optional<int64_t> SqliteStore::add_user(const NewUser& user) {
+  auto c = pool_.acquire();
+  if (!c) return std::nullopt;
+  db::Statement st(*c,
+                   "INSERT INTO users (email, email_key, password_hash, name, role) "
+                   "VALUES (?, ?, ?, ?, ?)");
+  st.bind(1, user.email)
+      .bind(2, email_key(user.email))
+      .bind(3, user.password_hash)
+      .bind(4, user.name)
+      .bind(5, user.role);
+  if (!st.run()) return std::nullopt;
+  return st.last_insert_id();
+}
+
+std::vector<UserRecord> SqliteStore::users() {
+  std::vector<UserRecord> out;
+  auto c = pool_.acquire();
+  if (!c) return out;
+  db::Statement st(*c, (std::string(kUserColumns) + "ORDER BY id").c_str());
+  while (st.next_row()) out.push_back(read_user(st));
+  return out;
+}
+
+std::optional<UserRecord> SqliteStore::user(int64_t id) {
+  auto c = pool_.acquire();
+  if (!c) return std::nullopt;
+  static const std::string sql = std::string(kUserColumns) + "WHERE id = ?";
+  db::Statement st(*c, sql.c_str());
+  st.bind(1, id);
+  if (!st.next_row()) return std::nullopt;
+  return read_user(st);
+}
+
+std::optional<UserRecord> SqliteStore::user_by_email(const std::string& email) {
+  auto c = pool_.acquire();
+  if (!c) return std::nullopt;
+  static const std::string sql = std::string(kUserColumns) + "WHERE email_key = ?";
+  db::Statement st(*c, sql.c_str());
+  st.bind(1, email_key(email));
+  if (!st.next_row()) return std::nullopt;
+  return read_user(st);
+}
+
+bool SqliteStore::set_signed_out(int64_t user_id, bool signed_out) {
+  auto c = pool_.acquire();
+  if (!c) return false;
+  db::Statement st(*c, "UPDATE users SET signed_out = ? WHERE id = ?");
+  return st.bind(1, signed_out ? 1 : 0).bind(2, user_id).run() && st.changes() == 1;
+}
+
+bool SqliteStore::record_login(int64_t user_id, const std::string& push_id) {
+  auto c = pool_.acquire();
+  if (!c) return false;
+  db::Statement st(*c, "UPDATE users SET signed_out = 0, push_id = ? WHERE id = ?");
+  return st.bind(1, push_id).bind(2, user_id).run() && st.changes() == 1;
+}
+
+LoginFailures SqliteStore::login_failures(const std::string& email) {
+  auto c = pool_.acquire();
+  if (!c) return {};
+  return read_failures(*c, email_key(email));
+}
+
+LoginFailures SqliteStore::add_login_failure(const std::string& email, int64_t at_ms) {
+  auto c = pool_.acquire();
+  if (!c) return {};
+  const std::string key = email_key(email);
+  db::Transaction tx(*c);
+  {
+    db::Statement st(*c,
+                     "INSERT INTO login_failures (email_key, count, last_ms) VALUES (?, 1, ?) "
+                     "ON CONFLICT (email_key) DO UPDATE SET count = login_failures.count + 1, "
+                     "last_ms = excluded.last_ms");
+    if (!st.bind(1, key).bind(2, at_ms).run()) return {};
+  }
+  LoginFailures failures = read_failures(*c, key);
+  tx.commit();
+  return failures;
+}
+
+void SqliteStore::clear_login_failures(const std::string& email) {
+  auto c = pool_.acquire();
+  if (!c) return;
+  db::Statement st(*c, "DELETE FROM login_failures WHERE email_key = ?");
+  st.bind(1, email_key(email)).run();
+}
+
+}  // namespace kestrum::server

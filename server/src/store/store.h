@@ -1,0 +1,74 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/store_types.h"
+
+namespace kestrum::server {
+
+// Everything the server keeps. SQLite is the embedded default; the statements behind
+// this interface are plain SQL so that another back end can implement it. Every method
+// is safe to call from several request threads at once. Failures come back as empty
+// results or false, never as exceptions.
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  // Settings: the check endpoint's version and flag, seeding marks.
+  virtual std::optional<std::string> setting(const std::string& key) = 0;
+  virtual bool set_setting(const std::string& key, const std::string& value) = 0;
+  // True while nothing but settings has been stored.
+  virtual bool empty() = 0;
+
+  // Users. E-mail addresses are matched case-insensitively.
+  virtual std::optional<int64_t> add_user(const NewUser& user) = 0;
+  virtual std::vector<UserRecord> users() = 0;
+  virtual std::optional<UserRecord> user(int64_t id) = 0;
+  virtual std::optional<UserRecord> user_by_email(const std::string& email) = 0;
+  virtual bool set_signed_out(int64_t user_id, bool signed_out) = 0;
+  // A successful login: clears the signed-out flag and keeps the device's push id.
+  virtual bool record_login(int64_t user_id, const std::string& push_id) = 0;
+
+  // Failed logins in a row, per e-mail address (known or not).
+  virtual LoginFailures login_failures(const std::string& email) = 0;
+  virtual LoginFailures add_login_failure(const std::string& email, int64_t at_ms) = 0;
+  virtual void clear_login_failures(const std::string& email) = 0;
+
+  // Events: master events, their days, the projects of a day.
+  virtual std::optional<int64_t> add_master(const MasterRecord& master) = 0;
+  virtual std::optional<int64_t> add_day(const DayRecord& day) = 0;
+  virtual std::optional<int64_t> add_project(const ProjectRecord& project) = 0;
+  virtual bool assign(int64_t project_id, int64_t user_id) = 0;
+  virtual bool add_item(int64_t project_id, const ItemRecord& item) = 0;
+
+  // Listings for one user: only what the user is assigned to. Days and projects are
+  // filtered by period against `today` ("YYYY-MM-DD"): past means ended before today.
+  virtual std::vector<MasterRecord> masters_of(int64_t user_id) = 0;
+  virtual std::vector<DayRecord> days_of(int64_t user_id, int64_t master_id, Period period,
+                                         const std::string& today) = 0;
+  virtual std::vector<ProjectRecord> projects_of(int64_t user_id, int64_t master_id, int64_t day_id,
+                                                 Period period, const std::string& today) = 0;
+  virtual std::optional<ProjectRecord> project(int64_t project_id) = 0;
+  virtual ProjectTeam team(int64_t project_id) = 0;
+  virtual bool assigned(int64_t user_id, int64_t project_id) = 0;
+  virtual std::vector<ItemRecord> items(int64_t project_id) = 0;
+
+  // Daily records.
+  virtual std::vector<DayValue> day_values(int64_t project_id) = 0;
+  virtual bool save_day_value(const DayValueUpdate& update) = 0;
+
+  // Photos.
+  virtual bool add_photo(const PhotoRecord& photo) = 0;
+  virtual std::vector<PhotoRecord> photos(int64_t project_id, PhotoKind kind) = 0;
+  virtual bool photo_exists(const std::string& file) = 0;
+
+  // Texts: notifications per user, an overview per master event.
+  virtual std::optional<int64_t> add_notification(int64_t user_id, const std::string& html,
+                                                  int64_t at_ms) = 0;
+  virtual std::vector<NotificationRecord> notifications(int64_t user_id) = 0;
+  virtual bool set_overview(int64_t master_id, const OverviewRecord& overview) = 0;
+  virtual std::optional<OverviewRecord> overview(int64_t master_id) = 0;
+};
+
+}  // namespace kestrum::server
