@@ -48,6 +48,7 @@ class Button : public Node {
   std::optional<Rect> content_bounds() const override;
   bool hit_self(Point local) const override;
   bool takes_pointer_events() const override { return enabled_; }
+  double alpha_factor() const override;
   void set_pressed(bool down) override;
 
  private:

@@ -13,11 +13,11 @@ namespace kestrum {
 std::string markup_escape(std::string_view plain);
 
 struct SpanStyle {
-  std::optional<Rgb> color;
+  std::optional<Rgb> color = std::nullopt;
   double size = 0;  // 0 = the box's own size
   bool bold = false;
   bool italic = false;
-  std::string font;  // empty = the box's own face
+  std::string font = {};  // empty = the box's own face
 };
 
 // <span ...>escaped text</span>

@@ -177,8 +177,8 @@ class Node {
   virtual bool takes_pointer_events() const { return true; }
   // The stage tells a node that a press started (true) or ended (false) on it or inside it.
   virtual void set_pressed(bool /*down*/) {}
-  // A node or one of its descendants was added to a stage or removed from it.
-  virtual void stage_changed() {}
+  // Opacity this node applies to itself and its subtree on top of alpha() (a dimmed button).
+  virtual double alpha_factor() const { return 1.0; }
 
  private:
   friend struct NodeAccess;
@@ -206,6 +206,7 @@ class Node {
   bool child_dirty_ = true;  // something below is dirty
   Rect shown_box_;           // stage box of what this subtree drew at the last frame
   bool has_shown_box_ = false;
+  bool is_stage_ = false;
 
   WeakFactory weak_;  // last: tokens expire first
 };

@@ -27,7 +27,7 @@ class Shape : public Node {
   void draw_round_rect(double x, double y, double w, double h, double radius);
   void draw_circle(double cx, double cy, double r);
 
-  // Shorthands: one filled figure with no outline.
+  // Shorthands: one filled figure with no outline (the line style is kept for what follows).
   void fill_rect(double x, double y, double w, double h, Rgb color, double alpha = 1.0);
   void fill_round_rect(double x, double y, double w, double h, double radius, Rgb color,
                        double alpha = 1.0);
@@ -58,7 +58,15 @@ class Shape : public Node {
   size_t segments_ = 0;
   // Kept up to date as commands arrive, so bounds cost nothing per frame.
   BoundsBuilder bounds_;
-  mutable std::shared_ptr<struct ShapeCache> cache_;
+  struct LastPen {
+    double thickness = 0;
+    Rgb color = 0;
+    double alpha = 1;
+  } pen_;
+  bool pen_on_ = false;
+  double pen_half_ = 0;
+  Point last_;
+  bool have_last_ = false;
 };
 
 }  // namespace kestrum

@@ -16,7 +16,6 @@ class SquareMask : public Node {
 
  protected:
   std::optional<Rect> clip_box() const override;
-  std::optional<Rect> content_bounds() const override;
 
  private:
   double side_;

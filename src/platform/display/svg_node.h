@@ -5,6 +5,8 @@
 
 #include "platform/display/node.h"
 
+typedef struct _RsvgHandle RsvgHandle;
+
 namespace kestrum {
 
 // SVG artwork drawn with librsvg into a box (its natural size unless set). The drawing is
@@ -32,9 +34,9 @@ class SvgNode : public Node {
   bool hit_self(Point local) const override;
 
  private:
-  bool adopt(struct _RsvgHandle* handle);
+  bool adopt(RsvgHandle* handle);
 
-  struct _RsvgHandle* handle_ = nullptr;
+  RsvgHandle* handle_ = nullptr;
   double natural_w_ = 0, natural_h_ = 0;
   double box_w_ = 0, box_h_ = 0;
   mutable std::shared_ptr<struct SvgCache> cache_;

@@ -7,6 +7,7 @@
 #include "platform/display/text_format.h"
 
 typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoLayoutLine PangoLayoutLine;
 
 namespace kestrum {
 
@@ -77,13 +78,18 @@ class TextBox : public Node {
   CaretBox caret_box(size_t byte_index) const;
   // Forget the layout: the text, format or width changed.
   void relayout();
+  // relayout, auto-size and redraw.
+  void content_changed();
+  void apply_auto_size();
+  // Whether the shown text is markup (input fields never are).
+  virtual bool shows_markup() const { return is_markup_; }
+  virtual Rgb border_color() const;
   // The current layout (built on demand).
   PangoLayout* layout() const;
   Point text_origin() const;
 
  private:
   void ensure_layout() const;
-  void apply_auto_size();
 
   std::string source_;
   bool is_markup_ = false;
@@ -101,6 +107,8 @@ class TextBox : public Node {
 
   mutable PangoLayout* layout_ = nullptr;
   mutable std::vector<LineMetrics> lines_;
+  mutable std::vector<double> line_x_;  // Pango's own x of each line (0 for left-to-right)
+  mutable std::vector<PangoLayoutLine*> line_ptrs_;
   mutable double text_w_ = 0, text_h_ = 0;
 };
 

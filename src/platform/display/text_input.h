@@ -47,6 +47,8 @@ class TextInput : public TextBox {
 
  protected:
   std::string shown_text() const override;
+  bool shows_markup() const override { return false; }
+  Rgb border_color() const override;
   void paint(PaintContext& context) const override;
 
  private:

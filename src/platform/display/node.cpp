@@ -1,0 +1,344 @@
+#include "platform/display/node.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/display/stage.h"
+
+namespace kestrum {
+
+namespace {
+
+constexpr double kDegrees = 180.0 / std::numbers::pi;
+
+double normalized_angle(double r) {
+  while (r > std::numbers::pi) r -= 2 * std::numbers::pi;
+  while (r <= -std::numbers::pi) r += 2 * std::numbers::pi;
+  return r;
+}
+
+}  // namespace
+
+Point PointerEvent::local() const {
+  return current ? current->global_to_local(stage) : stage;
+}
+
+Node::Node() = default;
+
+Node::~Node() = default;
+
+void Node::set_x(double v) {
+  if (x_ == v) return;
+  x_ = v;
+  invalidate();
+}
+
+void Node::set_y(double v) {
+  if (y_ == v) return;
+  y_ = v;
+  invalidate();
+}
+
+void Node::set_position(double x, double y) {
+  if (x_ == x && y_ == y) return;
+  x_ = x;
+  y_ = y;
+  invalidate();
+}
+
+void Node::set_scale_x(double v) {
+  if (scale_x_ == v) return;
+  scale_x_ = v;
+  invalidate();
+}
+
+void Node::set_scale_y(double v) {
+  if (scale_y_ == v) return;
+  scale_y_ = v;
+  invalidate();
+}
+
+void Node::set_scale(double v) {
+  if (scale_x_ == v && scale_y_ == v) return;
+  scale_x_ = scale_y_ = v;
+  invalidate();
+}
+
+void Node::set_rotation(double degrees) {
+  if (rotation_ == degrees) return;
+  rotation_ = degrees;
+  invalidate();
+}
+
+Matrix Node::matrix() const {
+  if (rotation_ == 0 && shear_ == 0) return {scale_x_, 0, 0, scale_y_, x_, y_};
+  const double r = rotation_ / kDegrees;
+  const double ry = r + shear_;
+  return {scale_x_ * std::cos(r),
+          scale_x_ * std::sin(r),
+          -scale_y_ * std::sin(ry),
+          scale_y_ * std::cos(ry),
+          x_,
+          y_};
+}
+
+void Node::set_matrix(const Matrix& m) {
+  x_ = m.tx;
+  y_ = m.ty;
+  scale_x_ = std::hypot(m.a, m.b);
+  scale_y_ = std::hypot(m.c, m.d);
+  const double ry = std::atan2(-m.c, m.d);
+  const double r = scale_x_ != 0 ? std::atan2(m.b, m.a) : ry;
+  double shear = normalized_angle(ry - r);
+  // A mirrored y axis reads as a negative y scale rather than a half-turn shear.
+  if (std::abs(shear) > std::numbers::pi / 2) {
+    scale_y_ = -scale_y_;
+    shear = normalized_angle(shear - std::numbers::pi);
+  }
+  if (std::abs(shear) < 1e-12) shear = 0;
+  rotation_ = r * kDegrees;
+  shear_ = shear;
+  invalidate();
+}
+
+void Node::set_alpha(double v) {
+  if (alpha_ == v) return;
+  alpha_ = v;
+  invalidate();
+}
+
+void Node::set_visible(bool v) {
+  if (visible_ == v) return;
+  visible_ = v;
+  invalidate();
+}
+
+// ---- bounds -------------------------------------------------------------------------
+
+void Node::bounds_into(const Matrix& to_space, BoundsBuilder& out) const {
+  if (auto own = content_bounds()) out.add(to_space.map_rect(*own));
+  if (children_.empty()) return;
+  const auto clip = clip_box();
+  BoundsBuilder inner;
+  BoundsBuilder& target = clip ? inner : out;
+  for (const auto& child : children_) {
+    if (!child->visible_) continue;
+    child->bounds_into(to_space * child->matrix(), target);
+  }
+  if (clip && inner.has_any()) {
+    const Rect r = inner.rect().intersected(to_space.map_rect(*clip));
+    if (!r.empty()) out.add(r);
+  }
+}
+
+Rect Node::bounds_in(const Node* space) const {
+  Matrix to_space = concatenated_matrix();
+  if (space) {
+    auto inv = space->concatenated_matrix().inverted();
+    to_space = inv ? *inv * to_space : Matrix{0, 0, 0, 0, 0, 0};
+  }
+  BoundsBuilder b;
+  bounds_into(to_space, b);
+  if (!b.has_any()) {
+    const Point origin = to_space.map({0, 0});
+    return {origin.x, origin.y, 0, 0};
+  }
+  return b.rect();
+}
+
+Rect Node::bounds() const {
+  BoundsBuilder b;
+  bounds_into(matrix(), b);
+  if (!b.has_any()) return {x_, y_, 0, 0};
+  return b.rect();
+}
+
+Rect Node::local_bounds() const {
+  BoundsBuilder b;
+  bounds_into(Matrix{}, b);
+  return b.rect();
+}
+
+Rect Node::stage_bounds() const {
+  return bounds_in(nullptr);
+}
+
+// Scales so that the bounds in the parent take `size` along one axis, keeping the other
+// scale and the rotation; the unscaled bounds make this work from a collapsed size too.
+void Node::scale_to_size(double size, bool horizontal) {
+  const Rect own = local_bounds();
+  const double w = own.width, h = own.height;
+  const double r = rotation_ / kDegrees;
+  const double cos_r = std::abs(std::cos(r)), sin_r = std::abs(std::sin(r));
+  double along, across;  // unscaled extent on the axis set, and the other axis' share
+  if (horizontal) {
+    along = w * cos_r;
+    across = std::abs(scale_y_) * h * sin_r;
+  } else {
+    along = h * cos_r;
+    across = std::abs(scale_x_) * w * sin_r;
+  }
+  if (along < 1e-9 || !std::isfinite(size)) return;
+  double s = std::max(0.0, (size - across) / along);
+  double& scale = horizontal ? scale_x_ : scale_y_;
+  if (scale < 0) s = -s;
+  if (scale == s) return;
+  scale = s;
+  invalidate();
+}
+
+void Node::set_width(double w) {
+  scale_to_size(w, true);
+}
+void Node::set_height(double h) {
+  scale_to_size(h, false);
+}
+
+// ---- coordinates --------------------------------------------------------------------
+
+Matrix Node::concatenated_matrix() const {
+  Matrix m = matrix();
+  for (const Node* p = parent_; p; p = p->parent_) m = p->matrix() * m;
+  return m;
+}
+
+Point Node::local_to_global(Point p) const {
+  return concatenated_matrix().map(p);
+}
+
+Point Node::global_to_local(Point p) const {
+  auto inv = concatenated_matrix().inverted();
+  return inv ? inv->map(p) : Point{0, 0};
+}
+
+// ---- tree ---------------------------------------------------------------------------
+
+int Node::child_index(const Node* child) const {
+  for (size_t i = 0; i < children_.size(); ++i)
+    if (children_[i].get() == child) return static_cast<int>(i);
+  return -1;
+}
+
+void Node::insert_child(std::unique_ptr<Node> child, size_t index) {
+  if (!child) return;
+  child->parent_ = this;
+  Node* raw = child.get();
+  children_.insert(
+      children_.begin() + static_cast<std::ptrdiff_t>(std::min(index, children_.size())),
+      std::move(child));
+  raw->dirty_ = true;
+  raw->child_dirty_ = true;
+  raw->mark_ancestors();
+}
+
+std::unique_ptr<Node> Node::remove_child(Node* child) {
+  const int i = child_index(child);
+  if (i < 0) return nullptr;
+  if (Stage* s = stage()) s->subtree_removed(child);
+  std::unique_ptr<Node> out = std::move(children_[static_cast<size_t>(i)]);
+  children_.erase(children_.begin() + i);
+  out->parent_ = nullptr;
+  child_dirty_ = true;
+  mark_ancestors();
+  return out;
+}
+
+std::unique_ptr<Node> Node::remove_from_parent() {
+  return parent_ ? parent_->remove_child(this) : nullptr;
+}
+
+void Node::remove_all_children() {
+  while (!children_.empty()) remove_child(children_.back().get());
+}
+
+void Node::set_child_index(Node* child, size_t index) {
+  const int i = child_index(child);
+  if (i < 0) return;
+  index = std::min(index, children_.size() - 1);
+  if (static_cast<size_t>(i) == index) return;
+  auto owned = std::move(children_[static_cast<size_t>(i)]);
+  children_.erase(children_.begin() + i);
+  children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(owned));
+  child->invalidate();
+}
+
+void Node::raise_to_front() {
+  if (parent_) parent_->set_child_index(this, parent_->children_.size() - 1);
+}
+
+bool Node::is_ancestor_of(const Node* other) const {
+  for (const Node* p = other ? other->parent_ : nullptr; p; p = p->parent_)
+    if (p == this) return true;
+  return false;
+}
+
+Node* Node::child_by_name(std::string_view name) const {
+  for (const auto& c : children_)
+    if (c->name_ == name) return c.get();
+  return nullptr;
+}
+
+Node* Node::find_descendant(std::string_view name) const {
+  for (const auto& c : children_) {
+    if (c->name_ == name) return c.get();
+    if (Node* found = c->find_descendant(name)) return found;
+  }
+  return nullptr;
+}
+
+void Node::find_all(std::string_view name, std::vector<Node*>& out) const {
+  for (const auto& c : children_) {
+    if (c->name_ == name) out.push_back(c.get());
+    c->find_all(name, out);
+  }
+}
+
+Node* Node::root() {
+  Node* n = this;
+  while (n->parent_) n = n->parent_;
+  return n;
+}
+
+const Node* Node::root() const {
+  const Node* n = this;
+  while (n->parent_) n = n->parent_;
+  return n;
+}
+
+Stage* Node::stage() const {
+  const Node* r = root();
+  return r->is_stage_ ? static_cast<Stage*>(const_cast<Node*>(r)) : nullptr;
+}
+
+bool Node::shown() const {
+  const Node* n = this;
+  for (; n->parent_; n = n->parent_)
+    if (!n->visible_) return false;
+  return n->is_stage_ && n->visible_;
+}
+
+PointerSignal& Node::signal(std::unique_ptr<PointerSignal>& slot) {
+  if (!slot) slot = std::make_unique<PointerSignal>();
+  return *slot;
+}
+
+// ---- redraw bookkeeping -------------------------------------------------------------
+
+void Node::invalidate() {
+  if (dirty_) return;  // already waiting for the next frame (or never drawn)
+  dirty_ = true;
+  mark_ancestors();
+}
+
+void Node::mark_ancestors() {
+  Node* n = this;
+  while (n->parent_) {
+    n = n->parent_;
+    if (n->child_dirty_ && !n->is_stage_) return;  // the walk already went up from here
+    n->child_dirty_ = true;
+  }
+  if (n->is_stage_) static_cast<Stage*>(n)->node_changed();
+}
+
+}  // namespace kestrum

@@ -1,0 +1,246 @@
+#include "platform/display/stage.h"
+
+#include <algorithm>
+
+#include "platform/display/node_access.h"
+#include "platform/display/text_input.h"
+
+namespace kestrum {
+
+namespace {
+
+using Chain = std::vector<std::pair<Node*, WeakToken>>;
+
+Chain chain_of(Node* target) {
+  Chain chain;
+  for (Node* n = target; n; n = n->parent()) chain.emplace_back(n, n->token());
+  return chain;
+}
+
+// Runs one pointer signal from the target up to the root. A listener may tear down any
+// part of the tree: nodes that died on the way are skipped.
+void bubble(const Chain& chain, PointerSignal* (*which)(Node&), Point at) {
+  if (chain.empty()) return;
+  Node* target = chain.front().first;
+  WeakToken target_token = chain.front().second;
+  for (const auto& [node, token] : chain) {
+    if (token.expired()) continue;
+    if (!NodeAccess::takes_pointer_events(*node)) continue;
+    PointerSignal* signal = which(*node);
+    if (!signal || signal->empty()) continue;
+    PointerEvent e{at, target_token.expired() ? nullptr : target, node};
+    signal->emit(e);
+  }
+}
+
+}  // namespace
+
+Stage::Stage() {
+  NodeAccess::set_is_stage(*this);
+  set_name("stage");
+}
+
+Stage::~Stage() = default;
+
+void Stage::set_background(Rgb color) {
+  if (background_ == color) return;
+  background_ = color;
+  pending_damage_.push_back({0, 0, kWidth, kHeight});
+  node_changed();
+}
+
+// ---- pointer ------------------------------------------------------------------------
+
+Node* Stage::hit(Node* node, Point local) {
+  if (!node->visible()) return nullptr;
+  if (auto clip = NodeAccess::clip_box(*node); clip && !clip->contains(local)) return nullptr;
+  const auto& kids = node->children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    Node* child = it->get();
+    auto inv = child->matrix().inverted();
+    if (!inv) continue;
+    Node* found = hit(child, inv->map(local));
+    if (!found) continue;
+    if (node->touch_children()) return found;
+    return node->touchable() ? node : nullptr;
+  }
+  if (node->touchable() && NodeAccess::hit_self(*node, local)) return node;
+  return nullptr;
+}
+
+Node* Stage::hit_test(Point stage_point) {
+  auto inv = matrix().inverted();
+  Node* found = inv ? hit(this, inv->map(stage_point)) : nullptr;
+  return found ? found : this;
+}
+
+void Stage::press(double x, double y) {
+  check_focus();
+  pointer_ = {x, y};
+  pointer_down_ = true;
+  Node* target = hit_test(pointer_);
+  pressed_ = chain_of(target);
+  for (auto& [node, token] : pressed_)
+    if (!token.expired()) NodeAccess::set_pressed(*node, true);
+  bubble(pressed_, &NodeAccess::press, pointer_);
+  // The press listeners may have torn the target down; focus only what still stands.
+  TextInput* input = pressed_.front().second.expired() ? nullptr : dynamic_cast<TextInput*>(target);
+  set_focus(input && input->stage() == this ? input : nullptr);
+}
+
+void Stage::move(double x, double y) {
+  pointer_ = {x, y};
+  if (move_.empty()) return;
+  PointerEvent e{pointer_, hit_test(pointer_), this};
+  move_.emit(e);
+}
+
+void Stage::release(double x, double y) {
+  pointer_ = {x, y};
+  const bool was_down = pointer_down_;
+  pointer_down_ = false;
+  Chain pressed = std::move(pressed_);
+  pressed_.clear();
+  for (auto& [node, token] : pressed)
+    if (!token.expired()) NodeAccess::set_pressed(*node, false);
+  Chain released = chain_of(hit_test(pointer_));
+  bubble(released, &NodeAccess::release, pointer_);
+  if (!was_down) return;
+  // The tap goes to the deepest node on both chains that is still alive and on this stage.
+  for (size_t i = 0; i < released.size(); ++i) {
+    auto& [node, token] = released[i];
+    if (token.expired()) continue;
+    const bool in_press = std::any_of(pressed.begin(), pressed.end(), [&](const auto& p) {
+      return p.first == node && !p.second.expired();
+    });
+    if (!in_press) continue;
+    if (node->stage() != this) return;
+    Chain tap_chain;
+    for (size_t j = i; j < released.size(); ++j) tap_chain.push_back(released[j]);
+    bubble(tap_chain, &NodeAccess::tap, pointer_);
+    return;
+  }
+}
+
+// ---- keyboard and focus -------------------------------------------------------------
+
+TextInput* Stage::focus() const {
+  return focus_token_.expired() ? nullptr : focus_;
+}
+
+void Stage::check_focus() {
+  if (focus_ && focus_token_.expired()) {
+    focus_ = nullptr;
+    focus_token_.reset();
+    focus_changed.emit(nullptr);
+  }
+}
+
+void Stage::set_focus(TextInput* input) {
+  check_focus();
+  if (input && input->stage() != this) input = nullptr;
+  if (input == focus_) return;
+  if (TextInput* old = focus_) {
+    focus_ = nullptr;
+    focus_token_.reset();
+    old->set_focused(false);
+    old->focus_out.emit(*old);
+  }
+  // A focus-out listener may have moved the focus on already.
+  if (focus_) return;
+  if (input) {
+    focus_ = input;
+    focus_token_ = input->token();
+    input->set_focused(true);
+    input->focus_in.emit(*input);
+  }
+  focus_changed.emit(focus());
+}
+
+void Stage::key_text(std::string_view utf8) {
+  check_focus();
+  if (TextInput* f = focus()) f->type_text(utf8);
+}
+
+void Stage::key_backspace() {
+  check_focus();
+  if (TextInput* f = focus()) f->backspace();
+}
+
+void Stage::key_enter() {
+  check_focus();
+  if (TextInput* f = focus()) f->enter();
+}
+
+// ---- redraw -------------------------------------------------------------------------
+
+void Stage::node_changed() {
+  if (needs_redraw_) return;
+  needs_redraw_ = true;
+  changed_.emit();
+}
+
+void Stage::add_damage(const Rect& r) {
+  if (r.empty()) return;
+  pending_damage_.push_back(r);
+  node_changed();
+}
+
+void Stage::subtree_removed(Node* subtree) {
+  if (NodeAccess::has_shown_box(*subtree)) add_damage(NodeAccess::shown_box(*subtree));
+  if (TextInput* f = focus(); f && (f == subtree || subtree->is_ancestor_of(f))) set_focus(nullptr);
+}
+
+namespace {
+
+// Margin around each drawn box for anti-aliased edges.
+constexpr double kEdge = 1.0;
+
+// Brings `node`'s shown box up to date. `force` (an ancestor changed) recomputes the whole
+// subtree; otherwise only the paths marked dirty are walked. Boxes that change go to
+// `damage` before and after.
+void update_boxes(Node& node, const Matrix& parent_to_stage, bool parent_shown, bool force,
+                  std::vector<Rect>& damage) {
+  const bool dirty = NodeAccess::dirty(node);
+  if (!force && !dirty && !NodeAccess::child_dirty(node)) return;
+  const bool redo = force || dirty;
+  if (redo && NodeAccess::has_shown_box(node)) damage.push_back(NodeAccess::shown_box(node));
+
+  const Matrix m = parent_to_stage * node.matrix();
+  const bool shown = parent_shown && node.visible() && node.alpha() > 0 &&
+                     NodeAccess::alpha_factor(node) > 0 && m.invertible();
+  NodeAccess::clear_dirty(node);
+
+  BoundsBuilder kids;
+  for (const auto& child : node.children()) {
+    update_boxes(*child, m, shown, redo, damage);
+    if (NodeAccess::has_shown_box(*child)) kids.add(NodeAccess::shown_box(*child));
+  }
+  std::optional<Rect> box;
+  if (shown) {
+    BoundsBuilder all;
+    if (auto own = NodeAccess::content_bounds(node)) all.add(m.map_rect(*own).inflated(kEdge));
+    if (kids.has_any()) {
+      Rect k = kids.rect();
+      if (auto clip = NodeAccess::clip_box(node))
+        k = k.intersected(m.map_rect(*clip).inflated(kEdge));
+      if (!k.empty()) all.add(k);
+    }
+    if (all.has_any()) box = all.rect();
+  }
+  NodeAccess::set_shown_box(node, box);
+  if (redo && box) damage.push_back(*box);
+}
+
+}  // namespace
+
+std::vector<Rect> Stage::take_damage() {
+  check_focus();
+  std::vector<Rect> damage = std::move(pending_damage_);
+  pending_damage_.clear();
+  update_boxes(*this, Matrix{}, true, false, damage);
+  needs_redraw_ = false;
+  return damage;
+}
+
+}  // namespace kestrum

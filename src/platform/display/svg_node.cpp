@@ -1,0 +1,148 @@
+#include "platform/display/svg_node.h"
+
+#include <librsvg/rsvg.h>
+
+#include <cmath>
+
+#include "build_config.h"
+#include "platform/display/paint_context.h"
+
+namespace kestrum {
+
+// The artwork as pixels at one device scale.
+struct SvgCache {
+  cairo_surface_t* surface = nullptr;
+  double sx = 0, sy = 0;
+  SvgCache() = default;
+  SvgCache(const SvgCache&) = delete;
+  SvgCache& operator=(const SvgCache&) = delete;
+  ~SvgCache() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+};
+
+namespace {
+
+void render_svg(RsvgHandle* handle, cairo_t* cr, double w, double h) {
+  RsvgRectangle viewport{0, 0, w, h};
+  GError* error = nullptr;
+  if (!rsvg_handle_render_document(handle, cr, &viewport, &error) && error) g_error_free(error);
+}
+
+}  // namespace
+
+SvgNode::SvgNode() = default;
+
+SvgNode::~SvgNode() {
+  if (handle_) g_object_unref(handle_);
+}
+
+bool SvgNode::adopt(RsvgHandle* handle) {
+  if (handle_) g_object_unref(handle_);
+  handle_ = handle;
+  cache_.reset();
+  natural_w_ = natural_h_ = 0;
+  if (handle_) {
+    rsvg_handle_set_dpi(handle_, 96);
+    gdouble w = 0, h = 0;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle_, &w, &h)) {
+      gboolean has_w, has_h, has_box;
+      RsvgLength lw, lh;
+      RsvgRectangle box;
+      rsvg_handle_get_intrinsic_dimensions(handle_, &has_w, &lw, &has_h, &lh, &has_box, &box);
+      if (has_box) {
+        w = box.width;
+        h = box.height;
+      }
+    }
+    natural_w_ = w;
+    natural_h_ = h;
+  }
+  box_w_ = natural_w_;
+  box_h_ = natural_h_;
+  invalidate();
+  return handle_ != nullptr;
+}
+
+bool SvgNode::load_file(const std::string& path) {
+  GError* error = nullptr;
+  RsvgHandle* h = rsvg_handle_new_from_file(path.c_str(), &error);
+  if (error) g_error_free(error);
+  return adopt(h);
+}
+
+bool SvgNode::load_data(std::string_view svg) {
+  GError* error = nullptr;
+  RsvgHandle* h =
+      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
+  if (error) g_error_free(error);
+  return adopt(h);
+}
+
+void SvgNode::set_size(double w, double h) {
+  if (w == box_w_ && h == box_h_) return;
+  box_w_ = std::max(w, 0.0);
+  box_h_ = std::max(h, 0.0);
+  cache_.reset();
+  invalidate();
+}
+
+std::optional<Rect> SvgNode::content_bounds() const {
+  if (!handle_ || box_w_ <= 0 || box_h_ <= 0) return std::nullopt;
+  return Rect{0, 0, box_w_, box_h_};
+}
+
+bool SvgNode::hit_self(Point p) const {
+  auto box = content_bounds();
+  return box && box->contains(p);
+}
+
+void SvgNode::paint(PaintContext& ctx) const {
+  if (!content_bounds()) return;
+  cairo_t* cr = ctx.cr;
+  const Matrix& d = ctx.device;
+  // Rotated or mirrored: draw the vectors straight away.
+  if (!d.axis_aligned() || d.a <= 0 || d.d <= 0) {
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, box_w_, box_h_);
+    cairo_clip(cr);
+    if (ctx.alpha < 1) cairo_push_group(cr);
+    render_svg(handle_, cr, box_w_, box_h_);
+    if (ctx.alpha < 1) {
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, ctx.alpha);
+    }
+    cairo_restore(cr);
+    return;
+  }
+  if (!cache_ || std::abs(cache_->sx - d.a) > 1e-9 || std::abs(cache_->sy - d.d) > 1e-9) {
+    auto cache = std::make_shared<SvgCache>();
+    const int w = static_cast<int>(std::ceil(box_w_ * d.a));
+    const int h = static_cast<int>(std::ceil(box_h_ * d.d));
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return;
+    cache->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cache->sx = d.a;
+    cache->sy = d.d;
+    cairo_t* c = cairo_create(cache->surface);
+    cairo_scale(c, d.a, d.d);
+    render_svg(handle_, c, box_w_, box_h_);
+    cairo_destroy(c);
+    cache_ = std::move(cache);
+  }
+  // Blit at a whole device pixel so the cached pixels land exactly as they were drawn.
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  const double ox = std::round(d.tx), oy = std::round(d.ty);
+  cairo_set_source_surface(cr, cache_->surface, ox, oy);
+  cairo_paint_with_alpha(cr, ctx.alpha);
+  cairo_restore(cr);
+}
+
+std::unique_ptr<SvgNode> load_svg_asset(std::string_view file_name, std::string name) {
+  auto node = std::make_unique<SvgNode>();
+  node->set_name(std::move(name));
+  node->load_file(std::string(build::kSourceDir) + "/assets/" + std::string(file_name));
+  return node;
+}
+
+}  // namespace kestrum
