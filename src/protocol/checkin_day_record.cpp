@@ -5,16 +5,14 @@
 namespace kestrum::protocol {
 
 std::optional<std::vector<CheckinDayRecord>> read_checkin_day_records(std::string_view body) {
-  pugi::xml_document doc;
-  if (!parse_feed(body, doc)) return std::nullopt;
-  static constexpr std::array<const char*, 4> kNames = {"picURL", "date_time", "days", "dates"};
-  std::vector<CheckinDayRecord> records;
-  records.reserve(record_count(doc));
-  for_each_record(doc, [&](const pugi::xml_node& node) {
-    auto f = read_fields(node, kNames);
-    records.push_back({std::move(f[0]), std::move(f[1]), std::move(f[2]), std::move(f[3])});
-  });
-  return records;
+  using R = CheckinDayRecord;
+  static constexpr std::array<FieldSpec<R>, 4> kFields = {{
+      {"picURL", as_text<&R::picURL>},
+      {"date_time", as_text<&R::date_time>},
+      {"days", as_text<&R::days>},
+      {"dates", as_text<&R::dates>},
+  }};
+  return read_records(body, kFields);
 }
 
 }  // namespace kestrum::protocol

@@ -5,15 +5,10 @@
 namespace kestrum::protocol {
 
 std::optional<std::vector<GalleryRecord>> read_gallery_records(std::string_view body) {
-  pugi::xml_document doc;
-  if (!parse_feed(body, doc)) return std::nullopt;
-  static constexpr std::array<const char*, 1> kNames = {"picURL"};
-  std::vector<GalleryRecord> records;
-  records.reserve(record_count(doc));
-  for_each_record(doc, [&](const pugi::xml_node& node) {
-    records.push_back({std::move(read_fields(node, kNames)[0])});
-  });
-  return records;
+  static constexpr std::array<FieldSpec<GalleryRecord>, 1> kFields = {{
+      {"picURL", as_text<&GalleryRecord::picURL>},
+  }};
+  return read_records(body, kFields);
 }
 
 }  // namespace kestrum::protocol

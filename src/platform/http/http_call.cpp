@@ -43,25 +43,25 @@ bool HttpCallState::begin_delivery() {
   return !detached_ && !(handlers_.guard && handlers_.guard->expired());
 }
 
-// The handlers are moved out before they run: a handler may drop the last handle, or
-// detach its own call, without pulling the function out from under itself. The count
-// drops only afterwards, so a request sent by the handler keeps it above zero.
-void HttpCallState::deliver_complete(const HttpResponse& response) {
+// The handler is moved out before it runs: it may drop the last handle, or detach its own
+// call, without pulling the function out from under itself. The count drops only
+// afterwards, so a request sent by the handler keeps it above zero.
+template <typename Fn, typename Arg>
+void HttpCallState::deliver(Fn HttpHandlers::*handler, const Arg& arg) {
   if (begin_delivery()) {
-    HttpCompleteFn fn = std::move(handlers_.on_complete);
+    Fn fn = std::move(handlers_.*handler);
     detach();
-    if (fn) fn(response);
+    if (fn) fn(arg);
   }
   if (on_delivered_) std::exchange(on_delivered_, nullptr)();
 }
 
+void HttpCallState::deliver_complete(const HttpResponse& response) {
+  deliver(&HttpHandlers::on_complete, response);
+}
+
 void HttpCallState::deliver_failure(const HttpError& error) {
-  if (begin_delivery()) {
-    HttpFailFn fn = std::move(handlers_.on_failure);
-    detach();
-    if (fn) fn(error);
-  }
-  if (on_delivered_) std::exchange(on_delivered_, nullptr)();
+  deliver(&HttpHandlers::on_failure, error);
 }
 
 }  // namespace detail

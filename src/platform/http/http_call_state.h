@@ -26,6 +26,8 @@ class HttpCallState {
 
  private:
   bool begin_delivery();
+  template <typename Fn, typename Arg>
+  void deliver(Fn HttpHandlers::*handler, const Arg& arg);
 
   HttpHandlers handlers_;
   std::function<void()> on_delivered_;
