@@ -14,7 +14,8 @@ void run_line_loop(std::istream& in, std::ostream& out,
     if (blank) continue;
     LineHandled handled = handle(line);
     out << handled.answer << '\n' << std::flush;
-    if (handled.stop) return;
+    // Nobody is reading any more: stop rather than work for nothing.
+    if (handled.stop || !out) return;
   }
 }
 

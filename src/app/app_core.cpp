@@ -1,0 +1,24 @@
+#include "app/app_core.h"
+
+#include "login/login_screen.h"
+
+namespace kestrum {
+
+AppCore::AppCore(const AppOptions& options, Clock& clock, DebugLog& log, System& system,
+                 PushClient& push, KeyringUse keyring)
+    : loop_(clock),
+      http_(loop_),
+      store_(FileSecureStore::open(
+          {.data_dir = options.data_dir, .use_keyring = keyring == KeyringUse::kAsk}, log)),
+      platform_{clock, loop_, log, http_, *store_, system, push},
+      shell_(platform_, stage_, ShellSettings{.base_url = options.base_url}) {
+  shell_.set_content_factory(screens::kLogin, make_login_screen);
+}
+
+AppCore::~AppCore() = default;
+
+void AppCore::start() {
+  shell_.start();
+}
+
+}  // namespace kestrum

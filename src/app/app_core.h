@@ -1,0 +1,57 @@
+#pragma once
+#include <memory>
+
+#include "app/app_options.h"
+#include "platform/display/scale_mode.h"
+#include "platform/display/stage.h"
+#include "platform/http/curl_http_client.h"
+#include "platform/loop.h"
+#include "platform/platform.h"
+#include "platform/store/file_store.h"
+#include "shell/app_shell.h"
+
+namespace kestrum {
+
+class Clock;
+class DebugLog;
+class System;
+class PushClient;
+
+// Whether the store may ask the user's keyring for its key. The driver does not: it runs
+// unattended, and a keyring that is slow to answer would only delay every test.
+enum class KeyringUse { kAsk, kKeyFileOnly };
+
+// The app as both programs host it: the loop, the network, the store, the stage and the
+// root, over services the program chooses (clock, log, system, push).
+class AppCore {
+ public:
+  AppCore(const AppOptions& options, Clock& clock, DebugLog& log, System& system, PushClient& push,
+          KeyringUse keyring);
+  ~AppCore();
+  AppCore(const AppCore&) = delete;
+  AppCore& operator=(const AppCore&) = delete;
+
+  // Shows the first screen.
+  void start();
+
+  Loop& loop() { return loop_; }
+  Stage& stage() { return stage_; }
+  HttpClient& http() { return http_; }
+  SecureStore& store() { return *store_; }
+  AppShell& shell() { return shell_; }
+  // Requests whose answers have not yet been delivered.
+  int outstanding() const { return http_.outstanding(); }
+  // The root's screen number (0 before the root shows one) and its stage scaling.
+  int screen() const { return shell_.current_screen(); }
+  ScaleMode scale_mode() const { return shell_.scale_mode(); }
+
+ private:
+  Loop loop_;
+  CurlHttpClient http_;
+  std::unique_ptr<FileSecureStore> store_;
+  Platform platform_;
+  Stage stage_;
+  AppShell shell_;
+};
+
+}  // namespace kestrum

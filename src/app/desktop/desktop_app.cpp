@@ -1,0 +1,204 @@
+#include "app/desktop/desktop_app.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "platform/display/text_input.h"
+
+namespace kestrum {
+
+DesktopApp::DesktopApp(DesktopHost& host, SdlWindow& window) : core_(host.core()), window_(window) {
+  wake_event_ = SDL_RegisterEvents(1);
+  // Many posts between two turns need one wake-up only.
+  auto pending = wake_pending_;
+  const Uint32 type = wake_event_;
+  core_.loop().set_waker([pending, type] {
+    if (pending->exchange(true)) return;
+    SDL_Event e{};
+    e.type = type;
+    SDL_PushEvent(&e);
+  });
+  // The phone's keyboard shows while a field has the focus.
+  SDL_StopTextInput();
+  core_.stage().focus_changed.add({this, nullptr},
+                                  [this](TextInput* input) { focus_changed(input); });
+}
+
+DesktopApp::~DesktopApp() {
+  core_.stage().focus_changed.remove({this, nullptr});
+  core_.loop().set_waker(nullptr);
+}
+
+int DesktopApp::run() {
+  while (running_) {
+    core_.loop().run_due();
+    draw();
+    if (!running_) break;
+    wait_for_work();
+  }
+  return 0;
+}
+
+void DesktopApp::wait_for_work() {
+  SDL_Event event;
+  int got = 0;
+  if (const auto next = core_.loop().next_due_ms()) {
+    const int64_t wait = std::clamp<int64_t>(*next - core_.loop().now_ms(), 0, INT_MAX);
+    got = wait == 0 ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, static_cast<int>(wait));
+  } else {
+    got = SDL_WaitEvent(&event);
+  }
+  if (got == 0) return;
+  handle(event);
+  while (running_ && SDL_PollEvent(&event) != 0) handle(event);
+}
+
+void DesktopApp::handle(const SDL_Event& event) {
+  if (event.type == wake_event_) {
+    wake_pending_->store(false);  // the loop's next turn runs what was posted
+    return;
+  }
+  switch (event.type) {
+    case SDL_QUIT:
+      running_ = false;
+      break;
+    case SDL_WINDOWEVENT:
+      handle_window_event(event.window);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      // Touches come as finger events; SDL's mouse copies of them are skipped.
+      if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
+        pointer(event.type, points_to_pixels(event.button.x, event.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      // A finger only moves while it touches: hovering is not a move.
+      if ((event.motion.state & SDL_BUTTON_LMASK) != 0 && event.motion.which != SDL_TOUCH_MOUSEID)
+        pointer(event.type, points_to_pixels(event.motion.x, event.motion.y));
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      // One finger drives the pointer; others are for the transform gesture.
+      const auto& f = event.tfinger;
+      if (event.type == SDL_FINGERDOWN && !finger_down_) {
+        finger_down_ = true;
+        finger_ = f.fingerId;
+      } else if (!finger_down_ || f.fingerId != finger_) {
+        break;
+      }
+      if (event.type == SDL_FINGERUP) finger_down_ = false;
+      const PixelSize px = window_.pixel_size();
+      const Uint32 as_mouse = event.type == SDL_FINGERDOWN ? SDL_MOUSEBUTTONDOWN
+                              : event.type == SDL_FINGERUP ? SDL_MOUSEBUTTONUP
+                                                           : SDL_MOUSEMOTION;
+      pointer(as_mouse, {f.x * px.width, f.y * px.height});
+      break;
+    }
+    case SDL_TEXTINPUT:
+      core_.stage().key_text(event.text.text);
+      break;
+    case SDL_KEYDOWN:
+      handle_key(event.key);
+      break;
+    default:
+      break;
+  }
+}
+
+void DesktopApp::handle_window_event(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      frame_.reset();  // the next draw makes a surface of the new size
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      present_again_ = true;
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      running_ = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void DesktopApp::handle_key(const SDL_KeyboardEvent& event) {
+  switch (event.keysym.sym) {
+    case SDLK_BACKSPACE:
+      core_.stage().key_backspace();
+      break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      core_.stage().key_enter();
+      break;
+    default:
+      break;
+  }
+}
+
+void DesktopApp::pointer(Uint32 type, Point window_pixels) {
+  const Point p = mapping_.window_to_stage(window_pixels);
+  Stage& stage = core_.stage();
+  if (type == SDL_MOUSEBUTTONDOWN) {
+    stage.press(p.x, p.y);
+  } else if (type == SDL_MOUSEBUTTONUP) {
+    stage.release(p.x, p.y);
+  } else {
+    stage.move(p.x, p.y);
+  }
+}
+
+Point DesktopApp::points_to_pixels(double x, double y) const {
+  const PixelSize px = window_.pixel_size();
+  const PixelSize pt = window_.point_size();
+  if (pt.width <= 0 || pt.height <= 0) return {x, y};
+  return {x * px.width / pt.width, y * px.height / pt.height};
+}
+
+void DesktopApp::focus_changed(TextInput* input) {
+  if (input == nullptr) {
+    SDL_StopTextInput();
+    return;
+  }
+  // Tell the input method where the field is, in window points.
+  const Rect box = input->stage_bounds();
+  const Point top_left = mapping_.stage_to_window({box.x, box.y});
+  const PixelSize px = window_.pixel_size();
+  const PixelSize pt = window_.point_size();
+  const double to_points = px.width > 0 ? static_cast<double>(pt.width) / px.width : 1.0;
+  SDL_Rect rect{static_cast<int>(top_left.x * to_points), static_cast<int>(top_left.y * to_points),
+                static_cast<int>(box.width * mapping_.scale * to_points),
+                static_cast<int>(box.height * mapping_.scale * to_points)};
+  SDL_SetTextInputRect(&rect);
+  SDL_StartTextInput();
+}
+
+void DesktopApp::draw() {
+  const PixelSize size = window_.pixel_size();
+  if (size.width <= 0 || size.height <= 0) return;
+  const StageMapping mapping = map_stage(core_.scale_mode(), size.width, size.height);
+  const bool new_frame = !frame_;
+  if (new_frame) {
+    frame_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height));
+    renderer_.reset();
+  }
+  if (mapping.scale != mapping_.scale || mapping.offset_x != mapping_.offset_x ||
+      mapping.offset_y != mapping_.offset_y)
+    renderer_.reset();
+  mapping_ = mapping;
+  Stage& stage = core_.stage();
+  if (!new_frame && !stage.needs_redraw() && !present_again_) return;
+  const bool drew = !renderer_.render(stage, frame_.get(), mapping_).empty();
+  if (!drew && !new_frame && !present_again_) return;
+  present_again_ = false;
+  cairo_surface_flush(frame_.get());
+  window_.present(cairo_image_surface_get_data(frame_.get()), size.width, size.height,
+                  cairo_image_surface_get_stride(frame_.get()));
+  if (!first_frame_shown_) {
+    first_frame_shown_ = true;
+    std::fprintf(stderr, "kestrum: first frame drawn (%dx%d)\n", size.width, size.height);
+  }
+}
+
+}  // namespace kestrum

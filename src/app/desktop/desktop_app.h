@@ -1,0 +1,58 @@
+#pragma once
+#include <SDL.h>
+#include <cairo.h>
+
+#include <atomic>
+#include <memory>
+
+#include "app/desktop/sdl_window.h"
+#include "app/desktop_host.h"
+#include "platform/display/renderer.h"
+
+namespace kestrum {
+
+class TextInput;
+
+// The desktop window's event loop: SDL events and the app's loop in one thread. It sleeps
+// in SDL_WaitEventTimeout until the next timer or frame is due or an event arrives (posted
+// work wakes it through an SDL user event), and draws only what changed.
+class DesktopApp {
+ public:
+  DesktopApp(DesktopHost& host, SdlWindow& window);
+  ~DesktopApp();
+  DesktopApp(const DesktopApp&) = delete;
+  DesktopApp& operator=(const DesktopApp&) = delete;
+
+  // Runs until the window is closed or the program is asked to end; the exit status.
+  int run();
+
+ private:
+  struct SurfaceDeleter {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  };
+
+  void handle(const SDL_Event& event);
+  void handle_window_event(const SDL_WindowEvent& event);
+  void handle_key(const SDL_KeyboardEvent& event);
+  void pointer(Uint32 type, Point window_pixels);
+  // Mouse coordinates are window points; the stage mapping works in drawable pixels.
+  Point points_to_pixels(double x, double y) const;
+  void focus_changed(TextInput* input);
+  void draw();
+  void wait_for_work();
+
+  AppCore& core_;
+  SdlWindow& window_;
+  Renderer renderer_;
+  std::unique_ptr<cairo_surface_t, SurfaceDeleter> frame_;
+  StageMapping mapping_;
+  bool running_ = true;
+  bool first_frame_shown_ = false;
+  bool present_again_ = false;
+  bool finger_down_ = false;
+  SDL_FingerID finger_ = 0;
+  Uint32 wake_event_ = 0;
+  std::shared_ptr<std::atomic<bool>> wake_pending_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+}  // namespace kestrum

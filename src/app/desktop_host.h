@@ -1,0 +1,29 @@
+#pragma once
+#include "app/app_core.h"
+#include "platform/clock.h"
+#include "platform/debug_log.h"
+#include "platform/push/null_push.h"
+#include "platform/system/desktop_system.h"
+
+namespace kestrum {
+
+// The app in a desktop window: real time, debug lines on stderr, the browser opened with
+// xdg-open, and no push service.
+class DesktopHost {
+ public:
+  explicit DesktopHost(const AppOptions& options)
+      : system_(log_, options.os_description),
+        core_(options, clock_, log_, system_, push_, KeyringUse::kAsk) {}
+
+  AppCore& core() { return core_; }
+  DebugLog& log() { return log_; }
+
+ private:
+  SystemClock clock_;
+  StderrLog log_;
+  DesktopSystem system_;
+  NullPush push_;
+  AppCore core_;
+};
+
+}  // namespace kestrum

@@ -1,0 +1,35 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/debug_log.h"
+#include "platform/display/scale_mode.h"
+#include "platform/loop.h"
+#include "platform/push/scripted_push.h"
+#include "platform/store/secure_store.h"
+
+namespace kestrum {
+
+class Stage;
+
+// What the driver reaches of the running app. The owner outlives the session.
+struct DriverTarget {
+  Loop& loop;
+  VirtualClock& clock;
+  CollectingLog& log;
+  SecureStore& store;
+  Stage& stage;
+  // Stands in for the push service; nullptr when the app has none.
+  ScriptedPush* push = nullptr;
+  // The root's screen number and stage scaling.
+  std::function<int()> screen;
+  std::function<ScaleMode()> scale_mode;
+  // Requests and image loads whose answers are not yet delivered (thread-safe).
+  std::function<int()> outstanding;
+  // Addresses the app opened in the external browser, oldest first.
+  std::function<std::vector<std::string>()> opened_urls;
+};
+
+}  // namespace kestrum

@@ -1,0 +1,84 @@
+#include "app/driver/node_report.h"
+
+#include "platform/display/multi_state_icon.h"
+#include "platform/display/node.h"
+
+namespace kestrum {
+
+namespace {
+
+bool has_ancestor_named(const Node& node, const Node& root, std::string_view name) {
+  for (const Node* p = node.parent(); p != nullptr && p != &root; p = p->parent()) {
+    if (p->name() == name) return true;
+  }
+  return false;
+}
+
+void collect(const Node& node, const Node& root, std::string_view name, std::string_view under,
+             std::vector<Node*>& out) {
+  for (const auto& child : node.children()) {
+    if (child->name() == name && (under.empty() || has_ancestor_named(*child, root, under)))
+      out.push_back(child.get());
+    collect(*child, root, name, under, out);
+  }
+}
+
+Json rect_json(const Rect& r) {
+  return Json{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}};
+}
+
+}  // namespace
+
+std::string node_path(const Node& node) {
+  std::vector<std::string> parts;
+  for (const Node* n = &node; n->parent() != nullptr; n = n->parent()) {
+    parts.push_back(n->name().empty() ? "#" + std::to_string(n->parent()->child_index(n))
+                                      : n->name());
+  }
+  std::string path;
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    if (!path.empty()) path += '/';
+    path += *it;
+  }
+  return path;
+}
+
+Json describe_node(const Node& node) {
+  const auto* icon = dynamic_cast<const MultiStateIcon*>(&node);
+  return Json{
+      {"name", node.name()},
+      {"path", node_path(node)},
+      {"kind", node.kind()},
+      {"visible", node.visible()},
+      {"shown", node.shown()},
+      {"alpha", node.alpha()},
+      {"x", node.x()},
+      {"y", node.y()},
+      {"scaleX", node.scale_x()},
+      {"scaleY", node.scale_y()},
+      {"rotation", node.rotation()},
+      {"width", node.width()},
+      {"height", node.height()},
+      {"bounds", rect_json(node.stage_bounds())},
+      {"text", node.text()},
+      {"enabled", node.enabled()},
+      {"touchable", node.touchable()},
+      {"state", icon != nullptr ? Json(icon->state()) : Json(nullptr)},
+  };
+}
+
+Json describe_tree(const Node& node) {
+  Json out = describe_node(node);
+  Json children = Json::array();
+  for (const auto& child : node.children()) children.push_back(describe_tree(*child));
+  out["children"] = std::move(children);
+  return out;
+}
+
+std::vector<Node*> find_named(const Node& root, std::string_view name, std::string_view under) {
+  std::vector<Node*> out;
+  collect(root, root, name, under, out);
+  return out;
+}
+
+}  // namespace kestrum

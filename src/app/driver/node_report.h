@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/driver/driver_request.h"
+
+namespace kestrum {
+
+class Node;
+
+// Where a node sits: the names from below the stage down to it, joined with "/"; a node
+// without a name appears as "#" and its index among its siblings.
+std::string node_path(const Node& node);
+
+// The properties the driver reports of one node, read from the node itself.
+Json describe_node(const Node& node);
+// The same for a whole subtree, each node with its "children".
+Json describe_tree(const Node& node);
+
+// Every node called `name` below `root` in depth-first order. With `under`, only those with
+// an ancestor (below `root`) called `under`.
+std::vector<Node*> find_named(const Node& root, std::string_view name, std::string_view under = {});
+
+}  // namespace kestrum
