@@ -1,0 +1,147 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/display/node.h"
+#include "platform/display/scale_mode.h"
+#include "platform/platform.h"
+#include "platform/push/push_client.h"
+#include "platform/weak.h"
+#include "shell/connection_watchdog.h"
+#include "shell/preference_store.h"
+#include "shell/presets.h"
+#include "shell/push_registration.h"
+#include "shell/screen_content.h"
+#include "shell/shell_settings.h"
+#include "shell/startup_check.h"
+#include "shell/tween_registry.h"
+
+namespace kestrum {
+
+class Node;
+class Stage;
+
+// The application root. It shows exactly one of the six screens at a time, building each
+// afresh on entry and dropping it on leaving, runs the start-up, and holds what every part
+// of the app reaches through it: the store, the presets, the push user id, the version.
+class AppShell {
+ public:
+  AppShell(Platform& platform, Stage& stage, ShellSettings settings = {});
+  ~AppShell();
+  AppShell(const AppShell&) = delete;
+  AppShell& operator=(const AppShell&) = delete;
+
+  // The contents of screen 2 (under `login_bg`) and 3 (under `explore_inter`) come from
+  // the host; register them before start(). Without one the screen shows its bare root.
+  void set_content_factory(int screen, ScreenContentFactory factory);
+
+  // Enters screen 1.
+  void start();
+  // Leaves the current screen and enters screen n (1 to 6) at once.
+  void show_screen(int n);
+  // 0 before start().
+  int current_screen() const { return current_; }
+  ScaleMode scale_mode() const { return scale_mode_; }
+
+  // The current screen's root node and content object (nullptr before start()).
+  Node* screen_root() const { return screen_root_; }
+  ScreenContent* screen_content() const { return content_.get(); }
+  // The roots of screens 2 and 3 while shown, nullptr otherwise.
+  Node* login_bg() const;
+  Node* explore_inter() const;
+
+  // The secure store: value first, then key; "none" for a missing key.
+  bool writedata(std::string_view value, std::string_view key) {
+    return store_.writedata(value, key);
+  }
+  // Numbers are stored in their shortest decimal text form ("0", "12", "2.5").
+  template <class Number>
+  requires std::is_arithmetic_v<Number>
+  bool writedata(Number value, std::string_view key) {
+    return store_.writedata(number_text(static_cast<double>(value)), key);
+  }
+  std::string getdata(std::string_view key) { return store_.getdata(key); }
+  bool removedata(std::string_view key) { return store_.removedata(key); }
+  void wipe_profile() { store_.wipe_profile(); }
+
+  // The animation presets and their registry.
+  void fadeIn(Node& node) { presets_.fadeIn(node); }
+  void fadeOut(Node& node) { presets_.fadeOut(node); }
+  void bounce(Node& node) { presets_.bounce(node); }
+  void moving_forward(Node& node, double distance) { presets_.moving_forward(node, distance); }
+  void moving_back(Node& node, double target_x, double duration_s) {
+    presets_.moving_back(node, target_x, duration_s);
+  }
+  const std::vector<std::unique_ptr<Tween>>& myTween() const { return tweens_.myTween(); }
+  int tween_count() const { return tweens_.tween_count(); }
+
+  // Push: the device's push user id once the client reported it.
+  const std::optional<std::string>& onesignal_id() const { return push_.onesignal_id(); }
+  void callback(const std::string& user_id, const std::string& registration_id) {
+    push_.callback(user_id, registration_id);
+  }
+  void onNotificationReceived(const PushNotification& n) { push_.onNotificationReceived(n); }
+
+  // The installed version, as the build declares it (read at each start-up).
+  const std::string& appVersion() const { return appVersion_; }
+
+  // The start-up check and the watchdog of screen 6.
+  StartupCheck& startup_check() { return check_; }
+  void check_inter() { check_.check_inter(); }
+  ConnectionWatchdog& watchdog() { return watchdog_; }
+  void revealTimer() { watchdog_.revealTimer(); }
+  void stopRevealTimer() { watchdog_.stopRevealTimer(); }
+  void noConnection() { watchdog_.noConnection(); }
+  // Handler of `retry_button` on screen 6: detaches itself, then shows screen 1.
+  void retry_checker_();
+  // Handler of `update_button` on screen 5: opens the store page in the browser.
+  void update_();
+
+  Platform& platform() { return platform_; }
+  Stage& stage() { return stage_; }
+  const ShellSettings& settings() const { return settings_; }
+
+ private:
+  void leave_screen();
+  void enter_logo();
+  void enter_login_or_explorer(int n, const char* root_name);
+  void enter_splash();
+  void enter_update();
+  void enter_connection_check();
+  Node& install_root(std::unique_ptr<Node> root);
+  void marked_push();
+  static std::string number_text(double value);
+
+  Platform& platform_;
+  Stage& stage_;
+  ShellSettings settings_;
+  PreferenceStore store_;
+  TweenRegistry tweens_;
+  Presets presets_;
+  PushRegistration push_;
+  ConnectionWatchdog watchdog_;
+  StartupCheck check_;
+  std::map<int, ScreenContentFactory> factories_;
+
+  int current_ = 0;
+  ScaleMode scale_mode_ = ScaleMode::kFill;
+  std::string appVersion_;
+  Node* screen_root_ = nullptr;
+  std::unique_ptr<ScreenContent> content_;
+  // Screens just left, dropped once the event that left them has finished running; the
+  // content goes before its nodes.
+  struct Retired {
+    std::unique_ptr<Node> root;
+    std::unique_ptr<ScreenContent> content;
+  };
+  std::vector<Retired> retired_;
+
+  WeakFactory weak_;  // last
+};
+
+}  // namespace kestrum

@@ -1,0 +1,35 @@
+#pragma once
+#include <functional>
+#include <memory>
+
+namespace kestrum {
+
+class AppShell;
+class Node;
+
+// The root's screens, as the rest of the app names them.
+namespace screens {
+inline constexpr int kLogo = 1;
+inline constexpr int kLogin = 2;
+inline constexpr int kExplorer = 3;
+inline constexpr int kSplash = 4;
+inline constexpr int kUpdate = 5;
+inline constexpr int kConnectionCheck = 6;
+}  // namespace screens
+
+// What lives while the root shows one screen. It is built on entry, under the screen's
+// root node, and dropped when the root moves on (the content first, then its nodes).
+class ScreenContent {
+ public:
+  virtual ~ScreenContent() = default;
+  // A push marked for the explorer arrived while this content was shown.
+  virtual void on_marked_push() {}
+};
+
+// Builds a screen's content under `root` (`login_bg` for screen 2, `explore_inter` for 3).
+// Registered by the program that hosts the root, so the root needs no knowledge of the
+// login screen or the explorer.
+using ScreenContentFactory =
+    std::function<std::unique_ptr<ScreenContent>(AppShell& shell, Node& root)>;
+
+}  // namespace kestrum

@@ -1,0 +1,43 @@
+#pragma once
+#include "platform/http/http_client.h"
+#include "platform/weak.h"
+#include "protocol/exchange.h"
+#include "protocol/key_value_answer.h"
+
+namespace kestrum {
+
+class AppShell;
+
+// The start-up check in two levels. Level 1 asks whether to drop the stored profile and
+// which version is current; level 2 whether the server has signed this user out. The
+// answers move the root to the login screen, the explorer or the update screen.
+class StartupCheck {
+ public:
+  explicit StartupCheck(AppShell& shell) : shell_(shell) {}
+  StartupCheck(const StartupCheck&) = delete;
+  StartupCheck& operator=(const StartupCheck&) = delete;
+
+  // Level 1: sends "checker.php".
+  void check_inter();
+  void onSentComplete(const protocol::KeyValueAnswer& answer);
+  void ioErrorHandler(const HttpError& error);
+  // Level 2: stops the watchdog, then sends "force_logout.php" with the stored "idnum".
+  void logout_inter();
+  void onSentCompleteLogout(const protocol::KeyValueAnswer& answer);
+  void ioErrorHandlerLogout(const HttpError& error);
+
+  // A new start-up began: answers to checks sent before it are ignored.
+  void supersede();
+
+ private:
+  protocol::KeyValueHandlers handlers(
+      void (StartupCheck::*on_answer)(const protocol::KeyValueAnswer&),
+      void (StartupCheck::*on_error)(const HttpError&));
+
+  AppShell& shell_;
+  HttpCall level1_;
+  HttpCall level2_;
+  WeakFactory weak_;  // last
+};
+
+}  // namespace kestrum
