@@ -14,19 +14,20 @@ const std::string& listing_feed() {
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<data>\n";
     for (int i = 0; xml.size() < (1 << 20); ++i) {
       const std::string n = std::to_string(i);
-      xml += "  <project>\n    <players_id>p" + n + "</players_id>\n    <projectid>" + n +
-             "</projectid>\n    <titlename>Mall &amp; Co roadshow " + n +
-             "</titlename>\n    <date_time>2024-05-01 09:00</date_time>\n"
-             "    <enddate>2024-05-03 18:00</enddate>\n    <actual>" +
-             std::to_string(i % 97) +
-             "</actual>\n    <kpi>120</kpi>\n    <address>12 Harbour Road, Level 3</address>\n"
-             "    <google_map>https://maps.example/?q=1.29,103.85</google_map>\n"
-             "    <crew>Ann Lee,Bo Tan,Chen Wei</crew>\n    <crewsID>c" +
-             n +
-             "</crewsID>\n    <days>Day 1</days>\n    <moderator>Dana Koh</moderator>\n"
-             "    <checkin>09:00</checkin>\n    <checkin_mode>1</checkin_mode>\n"
-             "    <description><![CDATA[<b>Sampling</b> at the main atrium & entrance]]>"
-             "</description>\n  </project>\n";
+      xml.append("  <project>\n    <players_id>p").append(n).append("</players_id>\n");
+      xml.append("    <projectid>").append(n).append("</projectid>\n");
+      xml.append("    <titlename>Mall &amp; Co roadshow ").append(n).append("</titlename>\n");
+      xml.append("    <date_time>2024-05-01 09:00</date_time>\n");
+      xml.append("    <enddate>2024-05-03 18:00</enddate>\n");
+      xml.append("    <actual>").append(std::to_string(i % 97)).append("</actual>\n");
+      xml.append("    <kpi>120</kpi>\n    <address>12 Harbour Road, Level 3</address>\n");
+      xml.append("    <google_map>https://maps.example/?q=1.29,103.85</google_map>\n");
+      xml.append("    <crew>Ann Lee,Bo Tan,Chen Wei</crew>\n");
+      xml.append("    <crewsID>c").append(n).append("</crewsID>\n");
+      xml.append("    <days>Day 1</days>\n    <moderator>Dana Koh</moderator>\n");
+      xml.append("    <checkin>09:00</checkin>\n    <checkin_mode>1</checkin_mode>\n");
+      xml.append("    <description><![CDATA[<b>Sampling</b> at the main atrium & entrance]]>");
+      xml.append("</description>\n  </project>\n");
     }
     return xml + "</data>\n";
   }();

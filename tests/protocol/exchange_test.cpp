@@ -35,7 +35,7 @@ class ExchangeTest : public testing::Test {
     return send_feed<std::vector<ListingRecord>>(
         http_, master_list_request("http://h", "1", 5), read_listing_records,
         {.on_records =
-             [this](std::vector<ListingRecord> r) {
+             [this](const std::vector<ListingRecord>& r) {
                ++seen_.calls;
                seen_.records = r.size();
              },

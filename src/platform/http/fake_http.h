@@ -34,7 +34,8 @@ class FakeHttp final : public HttpClient {
   // URLs of every request sent so far, in order.
   std::vector<std::string> urls() const;
 
-  // Each returns false (and does nothing) when the request was already answered.
+  // Each returns false (and does nothing) when the request was already answered. A status
+  // outside 200..299 arrives as a failure, as with the real client.
   bool complete(size_t index, std::string body, int status = 200);
   bool fail(size_t index, HttpErrorKind kind = HttpErrorKind::kConnect);
   bool complete_last(std::string body, int status = 200) {

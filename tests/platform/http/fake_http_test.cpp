@@ -12,7 +12,7 @@ namespace {
 // A receiver that writes down what reached it, in order.
 struct Journal {
   std::vector<std::string> lines;
-  HttpHandlers handlers(std::string tag) {
+  HttpHandlers handlers(const std::string& tag) {
     return {
         .on_complete = [this, tag](const HttpResponse& r) { lines.push_back(tag + ":" + r.body); },
         .on_failure =
