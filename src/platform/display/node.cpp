@@ -164,24 +164,21 @@ Rect Node::stage_bounds() const {
   return bounds_in(nullptr);
 }
 
-// Scales so that the bounds in the parent take `size` along one axis, keeping the other
-// scale and the rotation; the unscaled bounds make this work from a collapsed size too.
+// Scales so that the bounds in the parent take `size` along one axis. Of the two own axes,
+// the one that lies more along that parent axis is scaled; the other scale and the rotation
+// stay. Working from the unscaled bounds lets a collapsed node grow back.
 void Node::scale_to_size(double size, bool horizontal) {
   const Rect own = local_bounds();
-  const double w = own.width, h = own.height;
   const double r = rotation_ / kDegrees;
   const double cos_r = std::abs(std::cos(r)), sin_r = std::abs(std::sin(r));
-  double along, across;  // unscaled extent on the axis set, and the other axis' share
-  if (horizontal) {
-    along = w * cos_r;
-    across = std::abs(scale_y_) * h * sin_r;
-  } else {
-    along = h * cos_r;
-    across = std::abs(scale_x_) * w * sin_r;
-  }
-  if (along < 1e-9 || !std::isfinite(size)) return;
-  double s = std::max(0.0, (size - across) / along);
-  double& scale = horizontal ? scale_x_ : scale_y_;
+  // How much one unit of each scale adds to the parent extent.
+  const double from_x = own.width * (horizontal ? cos_r : sin_r);
+  const double from_y = own.height * (horizontal ? sin_r : cos_r);
+  if (!std::isfinite(size) || (from_x < 1e-9 && from_y < 1e-9)) return;
+  const bool use_x = from_x >= from_y;
+  const double rest = use_x ? std::abs(scale_y_) * from_y : std::abs(scale_x_) * from_x;
+  double s = std::max(0.0, (size - rest) / (use_x ? from_x : from_y));
+  double& scale = use_x ? scale_x_ : scale_y_;
   if (scale < 0) s = -s;
   if (scale == s) return;
   scale = s;

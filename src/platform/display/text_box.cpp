@@ -104,7 +104,8 @@ void TextBox::set_box_size(double w, double h) {
   w = std::max(w, 0.0);
   h = std::max(h, 0.0);
   if (w == box_w_ && h == box_h_) return;
-  const bool rewrap = word_wrap_ && w != box_w_;
+  // The width moves wrapped lines and aligned ones.
+  const bool rewrap = w != box_w_ && (word_wrap_ || format_.align != Align::kLeft);
   box_w_ = w;
   box_h_ = h;
   if (rewrap) {

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <pango/pangocairo.h>
+
+#include "platform/display/display.h"
+#include "platform/display/fonts.h"
+
+namespace kestrum {
+namespace {
+
+TEST(TextMetrics, OneLineHasPositiveAscentAndDescent) {
+  TextBox t("Mall Roadshow", {.size = 20});
+  ASSERT_EQ(t.num_lines(), 1);
+  const LineMetrics m = t.line_metrics(0);
+  EXPECT_GT(m.ascent, 10);
+  EXPECT_GT(m.descent, 2);
+  EXPECT_LT(m.ascent + m.descent, 40);
+  EXPECT_GT(m.width, 50);
+  EXPECT_DOUBLE_EQ(t.line_metrics(1).ascent, 0);  // no such line
+}
+
+// The notification list sizes its text from the metrics: the sum of each line's ascent and
+// descent plus the leading between lines is the text's height.
+TEST(TextMetrics, LinesAddUpToTheTextHeightAndGrowTheBox) {
+  TextBox t;
+  t.set_format({.size = 16, .leading = 2});
+  t.set_word_wrap(true);
+  t.set_box_size(200, 10);
+  t.set_auto_size(AutoSize::kLeft);
+  t.set_markup("<b>One</b>");
+  const double one_line = t.box_height();
+  t.set_markup("<b>One</b>\nTwo\nThree is a longer line that wraps at the box width");
+  ASSERT_GE(t.num_lines(), 4);
+  double sum = 0;
+  for (int i = 0; i < t.num_lines(); ++i) {
+    const LineMetrics m = t.line_metrics(i);
+    sum += m.ascent + m.descent + (i + 1 < t.num_lines() ? m.leading : 0);
+    EXPECT_DOUBLE_EQ(m.leading, 2);
+  }
+  EXPECT_NEAR(sum, t.text_height(), 0.01);
+  EXPECT_NEAR(t.box_height(), t.text_height() + 4, 0.01);  // the 2 px gutter above and below
+  EXPECT_GT(t.box_height(), 3 * one_line);
+  EXPECT_EQ(t.box_width(), 200);  // wrapping keeps the width
+  EXPECT_EQ(t.text(), "One\nTwo\nThree is a longer line that wraps at the box width");
+  // A height set after the text stays (the list adds room below its last line).
+  t.set_height(t.box_height() + 50);
+  EXPECT_NEAR(t.box_height(), t.text_height() + 54, 0.01);
+}
+
+TEST(TextMetrics, AutoSizeWithoutWrapGrowsSideways) {
+  struct Case {
+    AutoSize mode;
+    double want_x;  // where a 100 wide box at x 100 ends up once it fits a wider text
+  } cases[] = {{AutoSize::kLeft, 100}, {AutoSize::kCenter, -1}, {AutoSize::kRight, -2}};
+  TextBox probe("A wider line of legend text", {.size = 12});
+  const double w = probe.text_width() + 4;
+  for (const Case& c : cases) {
+    TextBox t;
+    t.set_box_size(100, 20);
+    t.set_x(100);
+    t.set_auto_size(c.mode);
+    t.set_text("A wider line of legend text");
+    EXPECT_NEAR(t.box_width(), w, 0.01);
+    const double grown = w - 100;
+    const double want = c.want_x == -1 ? 100 - grown / 2 : c.want_x == -2 ? 100 - grown : 100;
+    EXPECT_NEAR(t.x(), want, 0.01);
+  }
+}
+
+TEST(TextMetrics, BrokenMarkupShowsAsPlainText) {
+  TextBox t;
+  t.set_markup("a <b>bold & broken");
+  EXPECT_EQ(t.text(), "a <b>bold & broken");
+  EXPECT_EQ(t.num_lines(), 1);
+}
+
+TEST(TextFonts, MissingFacesFallBackToRobotoThenDejaVu) {
+  EXPECT_EQ(resolve_families("Agenda"), "Roboto,DejaVu Sans");
+  EXPECT_EQ(resolve_families("Helvetica, DejaVu Sans"), "DejaVu Sans,Roboto");
+  // The face Pango really uses for an uninstalled name is Roboto.
+  PangoFontDescription* d =
+      pango_font_description_from_string((resolve_families("Helvetica") + " 12px").c_str());
+  PangoFont* font =
+      pango_font_map_load_font(pango_context_get_font_map(text_context()), text_context(), d);
+  PangoFontDescription* got = pango_font_describe(font);
+  EXPECT_STREQ(pango_font_description_get_family(got), "Roboto");
+  pango_font_description_free(got);
+  g_object_unref(font);
+  pango_font_description_free(d);
+}
+
+TEST(Markup, EscapesAndBuildsTheTwoLineSectionText) {
+  EXPECT_EQ(markup_escape("a<b & \"c\">'"), "a&lt;b &amp; &quot;c&quot;&gt;&apos;");
+  TextBox t;
+  t.set_markup(two_line_markup("Address", "12 <Main> St & Co"));
+  EXPECT_EQ(t.text(), "Address\n12 <Main> St & Co");
+  EXPECT_EQ(t.num_lines(), 2);
+  // The value line (size 25) is taller than the caption line (size 16).
+  EXPECT_GT(t.line_metrics(1).height(), t.line_metrics(0).height() * 1.3);
+}
+
+}  // namespace
+}  // namespace kestrum
