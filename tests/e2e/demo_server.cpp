@@ -7,7 +7,7 @@ namespace kestrum::e2e {
 namespace {
 constexpr int64_t kStartTimeoutMs = 20000;
 // The account lines follow the address at once; a pause means they are all out.
-constexpr int64_t kAccountLineMs = 1000;
+constexpr int64_t kAccountLineMs = 500;
 }  // namespace
 
 DemoServer::DemoServer(std::string program, std::string data_dir, std::string log_path)

@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,11 @@ class LoginTest : public ::testing::Test {
     log.take_new();
   }
 
-  LoginScreen& screen() { return *dynamic_cast<LoginScreen*>(shell.screen_content()); }
+  LoginScreen& screen() {
+    auto* login = dynamic_cast<LoginScreen*>(shell.screen_content());
+    if (login == nullptr) std::abort();  // every test starts on screen 2
+    return *login;
+  }
   LoginForm& form() { return screen().form(); }
 
   void advance(int64_t ms) { loop.advance(clock, ms); }
