@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -85,8 +84,7 @@ BENCHMARK(BM_FloorBareCairoPango)->UseManualTime()->Iterations(20)->Unit(benchma
 
 // CPU time (user + system) of a process so far, in ms.
 double cpu_ms(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string all = kestrum::testing::read_file("/proc/" + std::to_string(pid) + "/stat");
   const auto close = all.rfind(')');
   if (close == std::string::npos) return -1;
   std::istringstream fields(all.substr(close + 2));

@@ -75,7 +75,10 @@ TEST_F(FixtureDriver, TreeNestsTheSubtree) {
 }
 
 TEST_F(FixtureDriver, TapHitsTheRightNode) {
-  EXPECT_TRUE(driver_.send({{"cmd", "tap"}, {"name", "plus"}})["ok"]);
+  const Json first = driver_.send({{"cmd", "tap"}, {"name", "plus"}});
+  EXPECT_EQ(first["hit"], "plus");
+  EXPECT_EQ(first["x"], 120);  // the centre of its stage bounds
+  EXPECT_EQ(first["y"], 140);
   EXPECT_TRUE(driver_.send({{"cmd", "tap"}, {"name", "plus"}})["ok"]);
   EXPECT_EQ(text_of("count"), "2");
   // The centre of "minus", by coordinates.
