@@ -1,17 +1,17 @@
 #include "login/login_error_message.h"
 
 #include "login/login_look.h"
+#include "login/login_text.h"
+#include "platform/display/shape.h"
 #include "platform/display/svg_node.h"
-#include "platform/display/text_box.h"
 
 namespace kestrum {
 
 namespace {
-constexpr double kCardHeight = 72;
 constexpr double kIconX = 16;
 constexpr double kIconSize = 28;
 constexpr double kTextX = 56;
-constexpr double kTextTop = 10;
+constexpr double kPadding = 12;
 }  // namespace
 
 LoginErrorMessage::LoginErrorMessage(Node& parent, double x, double y) {
@@ -21,20 +21,20 @@ LoginErrorMessage::LoginErrorMessage(Node& parent, double x, double y) {
   // A message, not a control: touches pass through to whatever lies below.
   root_->set_touchable(false);
   root_->set_touch_children(false);
-  root_->add_child(load_svg_asset("login/error_card.svg"));
-  auto icon = load_svg_asset("login/error_icon.svg");
-  icon->set_position(kIconX, (kCardHeight - kIconSize) / 2);
-  root_->add_child(std::move(icon));
-
-  auto text = std::make_unique<TextBox>();
-  text->set_name("error_text");
-  text->set_format({.size = 15, .color = theme::kLightGrey, .leading = 1});
-  text->set_word_wrap(true);
-  text->set_multiline(true);
-  text->set_box_size(kContentWidth - kTextX - 12, kCardHeight - 2 * kTextTop);
+  // The card grows with its text, so it is drawn rather than taken from fixed artwork.
+  auto* card = root_->emplace_child<Shape>("error_card");
+  auto* icon = root_->add_child(load_svg_asset("login/error_icon.svg"));
+  auto* text = add_login_text(*root_, "error_text", "",
+                              {.size = 15, .color = theme::kLightGrey, .leading = 2}, kTextX,
+                              kPadding, kContentWidth - kTextX - kPadding);
   text->set_markup("<b>" + std::string(kErrorTitle) + "</b>\n" + std::string(kErrorBody));
-  text->set_position(kTextX, kTextTop);
-  root_->add_child(std::move(text));
+
+  const double height = text->height() + 2 * kPadding;
+  card->line_style(1.5, theme::kWarning, 0.55);
+  card->begin_fill(theme::kWarning, 0.12);
+  card->draw_round_rect(0, 0, kContentWidth, height, theme::kButtonRadius);
+  card->end_fill();
+  icon->set_position(kIconX, (height - kIconSize) / 2);
 
   root_->set_alpha(0);
 }

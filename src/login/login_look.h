@@ -30,8 +30,7 @@ inline constexpr std::string_view kBusy = "Signing in\u2026";
 inline constexpr std::string_view kErrorTitle = "Sign-in failed";
 inline constexpr std::string_view kErrorBody =
     "The e-mail or password is wrong, or there is no connection. Please try again.";
-inline constexpr std::string_view kHelp =
-    "No account yet? Your event coordinator sets one up for you.";
+inline constexpr std::string_view kHelp = "No account yet? Ask your event coordinator.";
 
 // The placeholders are the texts the server receives from untouched fields.
 inline constexpr std::string_view kEmailPlaceholder = "Email";
