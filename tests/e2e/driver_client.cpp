@@ -38,7 +38,7 @@ DriverClient::Json DriverClient::send(Json command) {
   return Json{{"ok", false}, {"error", "no answer to " + command.dump()}};
 }
 
-bool DriverClient::ok(Json command) {
+bool DriverClient::ok(const Json& command) {
   const Json answer = send(command);
   if (answer.value("ok", false)) return true;
   error_ = command.dump() + " -> " + answer.dump();

@@ -23,7 +23,7 @@ class DriverClient {
   // an answer with "ok" false and the reason.
   Json send(Json command);
   // The answer's "ok" is true; otherwise the failure is recorded in `error()`.
-  bool ok(Json command);
+  bool ok(const Json& command);
 
   int screen();
   // Moves virtual time in steps, letting network answers in between, until the root shows
