@@ -5,9 +5,9 @@
 namespace kestrum {
 
 Tween& TweenRegistry::add(std::unique_ptr<Tween> tween) {
-  Tween& added = *tween;
   myTween_.push_back(std::move(tween));
   ++tween_count_;
+  Tween& added = *myTween_.back();
   added.finished.add<&TweenRegistry::onFinish2>(this);
   return added;
 }
