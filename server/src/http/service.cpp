@@ -32,6 +32,11 @@ std::optional<int64_t> parse_id(const std::optional<std::string>& text) {
 
 Service::Service(ServiceContext context) : context_(std::move(context)) {
   add_session_endpoints(endpoints_);
+  add_listing_endpoints(endpoints_);
+  add_record_endpoints(endpoints_);
+  add_chart_endpoints(endpoints_);
+  add_entry_endpoints(endpoints_);
+  add_text_endpoints(endpoints_);
 }
 
 Reply Service::handle(std::string_view name, const Call& call) {

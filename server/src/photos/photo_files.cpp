@@ -67,6 +67,10 @@ std::optional<std::string> PhotoFiles::save(std::string_view bytes) const {
   return name;
 }
 
+void PhotoFiles::remove(std::string_view name) const {
+  if (valid_name(name)) ::unlink((folder_ + "/" + std::string(name)).c_str());
+}
+
 std::optional<std::string> PhotoFiles::read(std::string_view name) const {
   if (!valid_name(name)) return std::nullopt;
   const std::string path = folder_ + "/" + std::string(name);

@@ -17,6 +17,8 @@ class PhotoFiles {
   std::optional<std::string> save(std::string_view bytes) const;
   // The bytes of a stored photo; nothing for a name the server did not make.
   std::optional<std::string> read(std::string_view name) const;
+  // Drops a stored photo (one whose record could not be kept).
+  void remove(std::string_view name) const;
   static bool valid_name(std::string_view name);
 
  private:

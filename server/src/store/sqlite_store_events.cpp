@@ -62,29 +62,18 @@ std::optional<int64_t> SqliteStore::add_day(const DayRecord& d) {
 std::optional<int64_t> SqliteStore::add_project(const ProjectRecord& p) {
   auto c = pool_.acquire();
   if (!c) return std::nullopt;
-  db::Transaction tx(*c);
-  int64_t id = 0;
-  {
-    db::Statement st(*c,
-                     "INSERT INTO projects (day_id, title, players_id, crew_code, start_at, "
-                     "end_at, address, map_link, checkin_time, description, kpi_target, "
-                     "pax_name, race_title, reject_name, promotion_name, remarks_name) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    st.bind(1, p.day_id).bind(2, p.title).bind(3, p.players_id).bind(4, p.crew_code);
-    st.bind(5, p.start_at).bind(6, p.end_at).bind(7, p.address).bind(8, p.map_link);
-    st.bind(9, p.checkin_time).bind(10, p.description).bind(11, p.kpi_target);
-    st.bind(12, p.pax_name).bind(13, p.race_title).bind(14, p.reject_name);
-    st.bind(15, p.promotion_name).bind(16, p.remarks_name);
-    if (!st.run()) return std::nullopt;
-    id = st.last_insert_id();
-  }
-  {
-    // A day lasts as long as its longest project, so it stays live while one runs.
-    db::Statement st(*c, "UPDATE days SET end_at = ? WHERE id = ? AND end_at < ?");
-    if (!st.bind(1, p.end_at).bind(2, p.day_id).bind(3, p.end_at).run()) return std::nullopt;
-  }
-  if (!tx.commit()) return std::nullopt;
-  return id;
+  db::Statement st(*c,
+                   "INSERT INTO projects (day_id, title, players_id, crew_code, start_at, "
+                   "end_at, address, map_link, checkin_time, description, kpi_target, "
+                   "pax_name, race_title, reject_name, promotion_name, remarks_name) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  st.bind(1, p.day_id).bind(2, p.title).bind(3, p.players_id).bind(4, p.crew_code);
+  st.bind(5, p.start_at).bind(6, p.end_at).bind(7, p.address).bind(8, p.map_link);
+  st.bind(9, p.checkin_time).bind(10, p.description).bind(11, p.kpi_target);
+  st.bind(12, p.pax_name).bind(13, p.race_title).bind(14, p.reject_name);
+  st.bind(15, p.promotion_name).bind(16, p.remarks_name);
+  if (!st.run()) return std::nullopt;
+  return st.last_insert_id();
 }
 
 bool SqliteStore::assign(int64_t project_id, int64_t user_id) {
@@ -134,22 +123,24 @@ std::vector<MasterRecord> SqliteStore::masters_of(int64_t user_id) {
 
 std::vector<DayRecord> SqliteStore::days_of(int64_t user_id, int64_t master_id, Period period,
                                             const std::string& today) {
+  // A day is listed under a tab when one of the user's projects that day is live (or
+  // past), so a day whose projects end on different days is reachable from both tabs.
   // Live days soonest first; past days most recent first.
   static const char* const kLive =
       "SELECT d.id, d.master_id, d.title, d.start_at, d.end_at FROM days d "
-      "WHERE d.master_id = ? AND d.end_at >= ? AND EXISTS (SELECT 1 FROM projects p "
-      "JOIN assignments a ON a.project_id = p.id WHERE p.day_id = d.id AND a.user_id = ?) "
-      "ORDER BY d.start_at, d.id";
+      "WHERE d.master_id = ? AND EXISTS (SELECT 1 FROM projects p "
+      "JOIN assignments a ON a.project_id = p.id WHERE p.day_id = d.id AND a.user_id = ? "
+      "AND p.end_at >= ?) ORDER BY d.start_at, d.id";
   static const char* const kPast =
       "SELECT d.id, d.master_id, d.title, d.start_at, d.end_at FROM days d "
-      "WHERE d.master_id = ? AND d.end_at < ? AND EXISTS (SELECT 1 FROM projects p "
-      "JOIN assignments a ON a.project_id = p.id WHERE p.day_id = d.id AND a.user_id = ?) "
-      "ORDER BY d.start_at DESC, d.id DESC";
+      "WHERE d.master_id = ? AND EXISTS (SELECT 1 FROM projects p "
+      "JOIN assignments a ON a.project_id = p.id WHERE p.day_id = d.id AND a.user_id = ? "
+      "AND p.end_at < ?) ORDER BY d.start_at DESC, d.id DESC";
   std::vector<DayRecord> out;
   auto c = pool_.acquire();
   if (!c) return out;
   db::Statement st(*c, period == Period::kLive ? kLive : kPast);
-  st.bind(1, master_id).bind(2, today).bind(3, user_id);
+  st.bind(1, master_id).bind(2, user_id).bind(3, today);
   while (st.next_row()) out.push_back(read_day(st));
   return out;
 }

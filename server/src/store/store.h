@@ -42,8 +42,9 @@ class Store {
   virtual bool assign(int64_t project_id, int64_t user_id) = 0;
   virtual bool add_item(int64_t project_id, const ItemRecord& item) = 0;
 
-  // Listings for one user: only what the user is assigned to. Days and projects are
-  // filtered by period against `today` ("YYYY-MM-DD"): past means ended before today.
+  // Listings for one user: only what the user is assigned to. A project is past when it
+  // ended before `today` ("YYYY-MM-DD"); a day is listed under each period one of the
+  // user's projects of that day is in.
   virtual std::vector<MasterRecord> masters_of(int64_t user_id) = 0;
   virtual std::vector<DayRecord> days_of(int64_t user_id, int64_t master_id, Period period,
                                          const std::string& today) = 0;

@@ -64,7 +64,7 @@ int CivilDate::weekday() const {
 }
 
 std::string CivilDate::key() const {
-  char buffer[16];
+  char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
   return buffer;
 }
@@ -92,6 +92,21 @@ std::string local_clock_text(int64_t wall_ms) {
   return buffer;
 }
 
+int64_t local_wall_ms(const CivilDate& date, int hours, int minutes) {
+  std::tm tm{};
+  tm.tm_year = date.year - 1900;
+  tm.tm_mon = date.month - 1;
+  tm.tm_mday = date.day;
+  tm.tm_hour = hours;
+  tm.tm_min = minutes;
+  tm.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&tm)) * 1000;
+}
+
+std::string local_stamp(int64_t wall_ms) {
+  return local_date(wall_ms).key() + "T" + local_clock_text(wall_ms);
+}
+
 std::string stamp(const CivilDate& date, int hours, int minutes) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "T%02d:%02d", hours % 24, minutes % 60);
@@ -109,6 +124,10 @@ std::string display_stamp(std::string_view text) {
 
 std::string weekday_name(const CivilDate& date) {
   return kWeekdays[date.weekday()];
+}
+
+std::string month_name(const CivilDate& date) {
+  return kMonths[date.month - 1];
 }
 
 std::string long_date(const CivilDate& date) {

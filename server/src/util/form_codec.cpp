@@ -1,60 +1,8 @@
 #include "util/form_codec.h"
 
+#include "protocol/percent_codec.h"
+
 namespace kestrum::server {
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
-}
-
-}  // namespace
-
-std::optional<std::string> percent_decode(std::string_view text, bool plus_is_space) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '%') {
-      if (i + 2 >= text.size()) return std::nullopt;
-      const int hi = hex_value(text[i + 1]);
-      const int lo = hex_value(text[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
-      out.push_back(static_cast<char>(hi * 16 + lo));
-      i += 2;
-    } else if (c == '+' && plus_is_space) {
-      out.push_back(' ');
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
-std::string percent_encode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (unreserved(c)) {
-      out.push_back(ch);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
-}
-
 std::optional<FormFields> FormFields::parse(std::string_view text) {
   FormFields fields;
   size_t start = 0;
@@ -64,9 +12,9 @@ std::optional<FormFields> FormFields::parse(std::string_view text) {
     const std::string_view piece = text.substr(start, end - start);
     if (!piece.empty()) {
       const size_t eq = piece.find('=');
-      auto name = percent_decode(piece.substr(0, eq), true);
-      auto value = percent_decode(
-          eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1), true);
+      auto name = protocol::percent_decode(piece.substr(0, eq));
+      auto value = protocol::percent_decode(eq == std::string_view::npos ? std::string_view()
+                                                                         : piece.substr(eq + 1));
       if (!name || !value) return std::nullopt;
       fields.fields_.emplace_back(std::move(*name), std::move(*value));
     }
@@ -92,9 +40,9 @@ std::optional<std::string> FormFields::get(std::string_view name) const {
 
 KvAnswer& KvAnswer::add(std::string_view name, std::string_view value) {
   if (!body_.empty()) body_.push_back('&');
-  body_ += percent_encode(name);
+  protocol::append_percent_encoded(body_, name);
   body_.push_back('=');
-  body_ += percent_encode(value);
+  protocol::append_percent_encoded(body_, value);
   return *this;
 }
 

@@ -25,12 +25,8 @@ class FormFields {
   std::vector<std::pair<std::string, std::string>> fields_;
 };
 
-// Percent-decodes; nothing when an escape is malformed.
-std::optional<std::string> percent_decode(std::string_view text, bool plus_is_space);
-// Every byte but the unreserved ones (letters, digits, "-", ".", "_", "~") as %XX.
-std::string percent_encode(std::string_view text);
-
-// The key-value answer: name=value pairs joined by "&", both sides percent-encoded.
+// The key-value answer: name=value pairs joined by "&", both sides percent-encoded
+// by the app's own codec.
 class KvAnswer {
  public:
   KvAnswer& add(std::string_view name, std::string_view value);

@@ -1,0 +1,136 @@
+#include "test_world.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "auth/password.h"
+#include "demo/demo_pictures.h"
+
+#include <pugixml.hpp>
+
+namespace kestrum::server::testing {
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kestrum-server-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data())) path_ = buffer.data();
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+TestWorld::TestWorld() : clock(local_wall_ms(CivilDate{2025, 3, 14}, 12, 0)) {
+  PasswordHasher::init();
+  std::string error;
+  store = SqliteStore::open(folder.path() + "/kestrum.db", &error);
+  photos = std::make_unique<PhotoFiles>(folder.path() + "/photos");
+  photos->prepare();
+  login = std::make_unique<LoginService>(*store, clock, ThrottlePolicy{});
+  service = std::make_unique<Service>(
+      ServiceContext{*store, *photos, clock, *login, "http://photos.test"});
+  seed();
+}
+
+Reply TestWorld::call(const std::string& endpoint, const std::string& query, std::string body) {
+  auto fields = FormFields::parse(query);
+  Call c{fields ? *fields : FormFields{}, body, ""};
+  return service->handle(endpoint, c);
+}
+
+void TestWorld::seed() {
+  const std::string hash = PasswordHasher::hash(kCrewPassword).value_or("");
+  ids.moderator = *store->add_user({"MOD@TEST.KESTRUM", hash, "Maya Moderator", 1});
+  ids.client = *store->add_user({"CLIENT@TEST.KESTRUM", hash, "Carl Client", 2});
+  ids.crew = *store->add_user({"Crew@Test.Kestrum", hash, "Ann Crew", 3});
+  ids.crew2 = *store->add_user({"CREW2@TEST.KESTRUM", "", "Ben Crew", 3});
+  ids.outsider = *store->add_user({"OUT@TEST.KESTRUM", hash, "Olga Outsider", 3});
+
+  ids.master = *store->add_master(
+      {0, "Spring Fair", "SF-1", "2025-03-10T09:00", "2025-03-20T18:00", "The spring fair"});
+  ids.other_master =
+      *store->add_master({0, "Winter Expo", "WE-2", "2025-01-08T09:00", "2025-01-08T18:00", ""});
+  ids.past_day = *store->add_day({0, ids.master, "Day 1", "2025-03-10T09:00", "2025-03-11T18:00"});
+  ids.mixed_day = *store->add_day({0, ids.master, "Day 2", "2025-03-13T08:00", "2025-03-15T18:00"});
+  ids.future_day =
+      *store->add_day({0, ids.master, "Day 3", "2025-03-20T09:00", "2025-03-20T18:00"});
+  ids.winter_day =
+      *store->add_day({0, ids.other_master, "Only day", "2025-01-08T09:00", "2025-01-08T18:00"});
+
+  const auto project = [&](int64_t day, const char* title, const char* start, const char* end) {
+    ProjectRecord p;
+    p.day_id = day;
+    p.title = title;
+    p.players_id = "P-7";
+    p.crew_code = "12";
+    p.start_at = start;
+    p.end_at = end;
+    p.address = "1 Fair Street";
+    p.map_link = "https://maps.example/1";
+    p.checkin_time = "08:30 AM";
+    p.description = "Hand out samples";
+    p.kpi_target = 40;
+    p.pax_name = "Pax";
+    p.race_title = "Audience";
+    p.reject_name = "Rejects";
+    p.promotion_name = "Promotions";
+    p.remarks_name = "Remarks";
+    const int64_t id = *store->add_project(p);
+    for (const int64_t user : {ids.moderator, ids.client, ids.crew, ids.crew2}) {
+      store->assign(id, user);
+    }
+    store->add_item(id, {ItemKind::kStock, "Cola", "100"});
+    store->add_item(id, {ItemKind::kStock, "Lime", "50"});
+    store->add_item(id, {ItemKind::kRace, "Students", ""});
+    store->add_item(id, {ItemKind::kRace, "Families", ""});
+    return id;
+  };
+  ids.past_project = project(ids.past_day, "Past Booth", "2025-03-10T09:00", "2025-03-11T18:00");
+  ids.ended_project = project(ids.mixed_day, "Ended Booth", "2025-03-13T08:00", "2025-03-13T18:00");
+  ids.running_project =
+      project(ids.mixed_day, "Running Booth", "2025-03-13T09:00", "2025-03-15T18:00");
+  ids.future_project =
+      project(ids.future_day, "Future Booth", "2025-03-20T09:00", "2025-03-20T18:00");
+  ids.winter_project =
+      project(ids.winter_day, "Winter Booth", "2025-01-08T09:00", "2025-01-08T18:00");
+}
+
+std::map<std::string, std::string> kv_fields(const std::string& body) {
+  std::map<std::string, std::string> out;
+  if (auto fields = FormFields::parse(body)) {
+    for (const auto& [name, value] : fields->all()) out.emplace(name, value);
+  }
+  return out;
+}
+
+std::vector<FeedRecord> feed_records(const std::string& body) {
+  std::vector<FeedRecord> out;
+  pugi::xml_document doc;
+  if (!doc.load_string(body.c_str())) return out;
+  for (auto record : doc.document_element().children()) {
+    FeedRecord fields;
+    for (auto field : record.children()) fields[field.name()] = field.text().get();
+    out.push_back(std::move(fields));
+  }
+  return out;
+}
+
+std::vector<std::string> column(const std::vector<FeedRecord>& records, const std::string& field) {
+  std::vector<std::string> out;
+  for (const auto& record : records) {
+    const auto it = record.find(field);
+    out.push_back(it == record.end() ? "<missing>" : it->second);
+  }
+  return out;
+}
+
+std::string tiny_jpeg(unsigned char shade) {
+  std::vector<unsigned char> pixels(16 * 16 * 4, shade);
+  return encode_jpeg(pixels.data(), 16, 16, 16 * 4, 80);
+}
+
+}  // namespace kestrum::server::testing
