@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -78,6 +81,19 @@ class LoginFlowTest : public ::testing::Test {
     ASSERT_EQ(app.wait_for_screen(4, 5000), 4) << "no welcome splash after signing in";
     EXPECT_EQ(app.store_get("idnum"), std::to_string(who.id));
     ASSERT_EQ(app.wait_for_screen(3, 3500), 3) << "the explorer did not follow the splash";
+    expect_not_logged(app, who.password);
+  }
+
+  // Neither the app's debug lines nor anything the app or the server wrote to its log
+  // files holds the secret.
+  void expect_not_logged(DriverClient& app, const std::string& secret) {
+    for (const std::string& line : app.log_lines())
+      EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    for (const char* file : {"/driver.log", "/server.log"}) {
+      std::ifstream in(dir_ + file);
+      const std::string text((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_EQ(text.find(secret), std::string::npos) << file;
+    }
   }
 
   std::string dir_;
