@@ -8,8 +8,8 @@
 
 namespace kestrum {
 
-DesktopApp::DesktopApp(DesktopHost& host, SdlWindow& window) : core_(host.core()), window_(window) {
-  wake_event_ = SDL_RegisterEvents(1);
+DesktopApp::DesktopApp(DesktopHost& host, SdlWindow& window)
+    : core_(host.core()), window_(window), wake_event_(SDL_RegisterEvents(1)) {
   // Many posts between two turns need one wake-up only.
   auto pending = wake_pending_;
   const Uint32 type = wake_event_;
@@ -93,7 +93,8 @@ void DesktopApp::handle(const SDL_Event& event) {
       const Uint32 as_mouse = event.type == SDL_FINGERDOWN ? SDL_MOUSEBUTTONDOWN
                               : event.type == SDL_FINGERUP ? SDL_MOUSEBUTTONUP
                                                            : SDL_MOUSEMOTION;
-      pointer(as_mouse, {f.x * px.width, f.y * px.height});
+      pointer(as_mouse,
+              {static_cast<double>(f.x) * px.width, static_cast<double>(f.y) * px.height});
       break;
     }
     case SDL_TEXTINPUT:

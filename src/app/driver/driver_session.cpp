@@ -2,8 +2,8 @@
 
 namespace kestrum {
 
-DriverSession::DriverSession(DriverTarget target) : target_(std::move(target)) {
-  commands_ = {
+const std::map<std::string, DriverSession::Handler, std::less<>>& DriverSession::commands() {
+  static const std::map<std::string, Handler, std::less<>> table = {
       {"advance", &DriverSession::advance},
       {"settle", &DriverSession::settle},
       {"screen", &DriverSession::screen},
@@ -30,7 +30,10 @@ DriverSession::DriverSession(DriverTarget target) : target_(std::move(target)) {
       {"screenshot", &DriverSession::screenshot},
       {"quit", &DriverSession::quit},
   };
+  return table;
 }
+
+DriverSession::DriverSession(DriverTarget target) : target_(std::move(target)) {}
 
 std::string DriverSession::handle_line(std::string_view line) {
   ParsedLine parsed = parse_request_line(line);
@@ -39,9 +42,9 @@ std::string DriverSession::handle_line(std::string_view line) {
 }
 
 DriverAnswer DriverSession::handle(const DriverRequest& request) {
-  auto it = commands_.find(request.cmd);
-  if (it == commands_.end())
-    return DriverAnswer::failure("unknown command \"" + request.cmd + "\"");
+  const auto& table = commands();
+  auto it = table.find(request.cmd);
+  if (it == table.end()) return DriverAnswer::failure("unknown command \"" + request.cmd + "\"");
   DriverArgs args(request.body);
   DriverAnswer answer = (this->*(it->second))(args);
   // A handler that read a bad argument reports that rather than what it did with it.

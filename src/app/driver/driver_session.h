@@ -24,6 +24,8 @@ class DriverSession {
 
  private:
   using Handler = DriverAnswer (DriverSession::*)(DriverArgs&);
+  // Every command by name.
+  static const std::map<std::string, Handler, std::less<>>& commands();
 
   // Time and network.
   DriverAnswer advance(DriverArgs& args);
@@ -55,7 +57,6 @@ class DriverSession {
   DriverAnswer not_available(DriverArgs& args);
 
   DriverTarget target_;
-  std::map<std::string, Handler, std::less<>> commands_;
   bool quit_ = false;
 };
 
