@@ -13,6 +13,7 @@ add_library(kestrum_display STATIC
   ${CMAKE_CURRENT_LIST_DIR}/display/node.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/paint_util.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/picture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/display/raster_cache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/renderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/scale_mode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/shape.cpp

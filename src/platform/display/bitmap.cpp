@@ -1,5 +1,8 @@
 #include "platform/display/bitmap.h"
 
+#include <cmath>
+#include <cstddef>
+
 #include "platform/display/paint_context.h"
 
 namespace kestrum {
@@ -8,6 +11,7 @@ Bitmap::Bitmap(Picture picture) : picture_(std::move(picture)) {}
 
 void Bitmap::set_picture(Picture picture) {
   picture_ = std::move(picture);
+  opaque_ = -1;
   invalidate();
 }
 
@@ -17,6 +21,7 @@ void Bitmap::set_pixels(int width, int height, const uint8_t* rgba, int stride) 
 
 void Bitmap::pixels_changed() {
   picture_.mark_dirty();
+  opaque_ = -1;
   invalidate();
 }
 
@@ -34,6 +39,30 @@ std::optional<Rect> Bitmap::content_bounds() const {
 bool Bitmap::hit_self(Point p) const {
   auto box = content_bounds();
   return box && box->contains(p);
+}
+
+// Resampling a large picture every frame costs far more than copying it once resampled.
+bool Bitmap::worth_caching(const Matrix& device) const {
+  const bool resampled = std::abs(device.a - 1) > 1e-9 || std::abs(device.d - 1) > 1e-9;
+  return resampled && static_cast<long long>(picture_.width()) * picture_.height() >= 64 * 64;
+}
+
+std::optional<Rect> Bitmap::opaque_box() const {
+  if (picture_.empty()) return std::nullopt;
+  if (opaque_ < 0) {
+    opaque_ = 1;
+    const uint8_t* data = picture_.data();
+    for (int y = 0; y < picture_.height() && opaque_; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(y) *
+                                                                     picture_.stride());
+      for (int x = 0; x < picture_.width(); ++x)
+        if ((row[x] >> 24) != 0xFF) {
+          opaque_ = 0;
+          break;
+        }
+    }
+  }
+  return opaque_ ? content_bounds() : std::nullopt;
 }
 
 void Bitmap::paint(PaintContext& ctx) const {

@@ -27,9 +27,12 @@ class Bitmap : public Node {
   void paint(PaintContext& context) const override;
   std::optional<Rect> content_bounds() const override;
   bool hit_self(Point local) const override;
+  std::optional<Rect> opaque_box() const override;
+  bool worth_caching(const Matrix& device) const override;
 
  private:
   Picture picture_;
+  mutable int opaque_ = -1;  // unknown until asked
   bool smoothing_ = true;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/display/raster_cache.h"
 #include "platform/display/stage.h"
 
 namespace kestrum {
@@ -31,44 +32,44 @@ Node::~Node() = default;
 void Node::set_x(double v) {
   if (x_ == v) return;
   x_ = v;
-  invalidate();
+  invalidate_placement();
 }
 
 void Node::set_y(double v) {
   if (y_ == v) return;
   y_ = v;
-  invalidate();
+  invalidate_placement();
 }
 
 void Node::set_position(double x, double y) {
   if (x_ == x && y_ == y) return;
   x_ = x;
   y_ = y;
-  invalidate();
+  invalidate_placement();
 }
 
 void Node::set_scale_x(double v) {
   if (scale_x_ == v) return;
   scale_x_ = v;
-  invalidate();
+  invalidate_placement();
 }
 
 void Node::set_scale_y(double v) {
   if (scale_y_ == v) return;
   scale_y_ = v;
-  invalidate();
+  invalidate_placement();
 }
 
 void Node::set_scale(double v) {
   if (scale_x_ == v && scale_y_ == v) return;
   scale_x_ = scale_y_ = v;
-  invalidate();
+  invalidate_placement();
 }
 
 void Node::set_rotation(double degrees) {
   if (rotation_ == degrees) return;
   rotation_ = degrees;
-  invalidate();
+  invalidate_placement();
 }
 
 Matrix Node::matrix() const {
@@ -99,19 +100,19 @@ void Node::set_matrix(const Matrix& m) {
   if (std::abs(shear) < 1e-12) shear = 0;
   rotation_ = r * kDegrees;
   shear_ = shear;
-  invalidate();
+  invalidate_placement();
 }
 
 void Node::set_alpha(double v) {
   if (alpha_ == v) return;
   alpha_ = v;
-  invalidate();
+  invalidate_placement();
 }
 
 void Node::set_visible(bool v) {
   if (visible_ == v) return;
   visible_ = v;
-  invalidate();
+  invalidate_placement();
 }
 
 // ---- bounds -------------------------------------------------------------------------
@@ -182,7 +183,7 @@ void Node::scale_to_size(double size, bool horizontal) {
   if (scale < 0) s = -s;
   if (scale == s) return;
   scale = s;
-  invalidate();
+  invalidate_placement();
 }
 
 void Node::set_width(double w) {
@@ -226,6 +227,7 @@ void Node::insert_child(std::unique_ptr<Node> child, size_t index) {
       std::move(child));
   raw->dirty_ = true;
   raw->child_dirty_ = true;
+  raw->memo_.stable_draws = 0;
   raw->mark_ancestors();
 }
 
@@ -257,7 +259,7 @@ void Node::set_child_index(Node* child, size_t index) {
   auto owned = std::move(children_[static_cast<size_t>(i)]);
   children_.erase(children_.begin() + i);
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(owned));
-  child->invalidate();
+  child->invalidate_placement();
 }
 
 void Node::raise_to_front() {
@@ -315,6 +317,10 @@ bool Node::shown() const {
   return n->is_stage_ && n->visible_;
 }
 
+bool Node::worth_caching(const Matrix& /*device*/) const {
+  return children_.size() >= 2 || (children_.size() == 1 && !children_[0]->children_.empty());
+}
+
 PointerSignal& Node::signal(std::unique_ptr<PointerSignal>& slot) {
   if (!slot) slot = std::make_unique<PointerSignal>();
   return *slot;
@@ -323,17 +329,30 @@ PointerSignal& Node::signal(std::unique_ptr<PointerSignal>& slot) {
 // ---- redraw bookkeeping -------------------------------------------------------------
 
 void Node::invalidate() {
+  forget_drawing();
+  invalidate_placement();
+}
+
+void Node::invalidate_placement() {
   if (dirty_) return;  // already waiting for the next frame (or never drawn)
   dirty_ = true;
   mark_ancestors();
 }
 
+void Node::forget_drawing() {
+  if (raster_) raster_->release();
+  memo_.stable_draws = 0;
+}
+
+// Ancestors draw this node as part of theirs, so their cached pixels go too. Caches are
+// only built for nodes without flags, so a flagged ancestor has none left to drop.
 void Node::mark_ancestors() {
   Node* n = this;
   while (n->parent_) {
     n = n->parent_;
     if (n->child_dirty_ && !n->is_stage_) return;  // the walk already went up from here
     n->child_dirty_ = true;
+    n->forget_drawing();
   }
   if (n->is_stage_) static_cast<Stage*>(n)->node_changed();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/display/geometry.h"
+#include "platform/display/raster_cache.h"
 #include "platform/signal.h"
 #include "platform/weak.h"
 
@@ -160,9 +161,12 @@ class Node {
   // Expires when this node is destroyed.
   WeakToken token() const { return weak_.token(); }
 
-  // Marks the node's drawing as changed so the next frame draws it again. Every setter
-  // calls it; subclasses call it when their content changes.
+  // Marks the node's own drawing as changed so the next frame draws it again; subclasses
+  // call it when their content changes.
   void invalidate();
+  // Marks only its place as changed (position, scale, turn, opacity, visibility): what it
+  // draws stays the same, so pixels kept of its subtree stay usable.
+  void invalidate_placement();
 
  protected:
   // Draws the node's own content in its own coordinates (children are drawn after).
@@ -179,6 +183,12 @@ class Node {
   virtual void set_pressed(bool /*down*/) {}
   // Opacity this node applies to itself and its subtree on top of alpha() (a dimmed button).
   virtual double alpha_factor() const { return 1.0; }
+  // A box (own coordinates) that the node's own drawing covers with opaque pixels, so that
+  // whatever lies under it need not be drawn.
+  virtual std::optional<Rect> opaque_box() const { return std::nullopt; }
+  // Whether keeping the subtree's pixels between frames can beat drawing it again, drawn
+  // through `device` (own coordinates to device pixels).
+  virtual bool worth_caching(const Matrix& device) const;
 
  private:
   friend struct NodeAccess;
@@ -187,6 +197,7 @@ class Node {
   void bounds_into(const Matrix& to_space, BoundsBuilder& out) const;
   void scale_to_size(double size, bool horizontal);
   void mark_ancestors();
+  void forget_drawing();
   PointerSignal& signal(std::unique_ptr<PointerSignal>& slot);
 
   std::string name_;
@@ -207,6 +218,8 @@ class Node {
   Rect shown_box_;           // stage box of what this subtree drew at the last frame
   bool has_shown_box_ = false;
   bool is_stage_ = false;
+  std::unique_ptr<RasterCache> raster_;
+  DrawMemo memo_;
 
   WeakFactory weak_;  // last: tokens expire first
 };

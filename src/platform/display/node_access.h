@@ -13,6 +13,7 @@ struct NodeAccess {
   static bool takes_pointer_events(const Node& n) { return n.takes_pointer_events(); }
   static void set_pressed(Node& n, bool down) { n.set_pressed(down); }
   static double alpha_factor(const Node& n) { return n.alpha_factor(); }
+  static std::optional<Rect> opaque_box(const Node& n) { return n.opaque_box(); }
   static PointerSignal* press(Node& n) { return n.press_.get(); }
   static PointerSignal* release(Node& n) { return n.release_.get(); }
   static PointerSignal* tap(Node& n) { return n.tap_.get(); }
@@ -27,6 +28,14 @@ struct NodeAccess {
     n.shown_box_ = n.has_shown_box_ ? *box : Rect{};
   }
   static void set_is_stage(Node& n) { n.is_stage_ = true; }
+  static bool worth_caching(const Node& n, const Matrix& device) { return n.worth_caching(device); }
+  static DrawMemo& memo(const Node& n) { return const_cast<Node&>(n).memo_; }
+  static RasterCache& raster(const Node& n) {
+    auto& slot = const_cast<Node&>(n).raster_;
+    if (!slot) slot = std::make_unique<RasterCache>();
+    return *slot;
+  }
+  static bool has_raster(const Node& n) { return n.raster_ && n.raster_->ready(); }
 };
 
 }  // namespace kestrum

@@ -11,10 +11,41 @@ namespace kestrum {
 
 namespace {
 
+// The topmost child of the stage that covers the whole stage with opaque pixels: nothing
+// under it (the background colour included) needs drawing.
+size_t first_needed_child(const Stage& stage) {
+  const auto& kids = stage.children();
+  const Rect whole{0, 0, Stage::kWidth, Stage::kHeight};
+  for (size_t i = kids.size(); i-- > 0;) {
+    const Node& n = *kids[i];
+    if (!n.visible() || n.alpha() < 1 || NodeAccess::alpha_factor(n) < 1) continue;
+    const Matrix m = n.matrix();
+    if (!m.axis_aligned()) continue;
+    const auto box = NodeAccess::opaque_box(n);
+    if (!box) continue;
+    const Rect r = m.map_rect(*box);
+    if (r.x <= 0 && r.y <= 0 && r.right() >= whole.right() && r.bottom() >= whole.bottom())
+      return i;
+  }
+  return kids.size();
+}
+
+void paint_background(const Stage& stage, cairo_t* cr) {
+  set_source(cr, stage.background(), 1.0);
+  cairo_rectangle(cr, 0, 0, Stage::kWidth, Stage::kHeight);
+  cairo_fill(cr);
+}
+
 struct DrawPass {
   cairo_t* cr;
-  // Stage boxes being redrawn; empty = draw everything.
+  // Stage boxes being redrawn; none = draw everything.
   const std::vector<Rect>* cull = nullptr;
+  // Only the window renderer keeps pixels between frames: snapshots draw straight, so a
+  // rare render at another scale does not throw the window's caches away.
+  bool caching = false;
+  // While a cache is being drawn, descendants use the caches they have but make no new ones:
+  // the outer pixels already hold them.
+  bool building = false;
 
   bool wanted(const Node& node) const {
     if (!cull) return true;
@@ -22,6 +53,20 @@ struct DrawPass {
     const Rect& box = NodeAccess::shown_box(node);
     return std::any_of(cull->begin(), cull->end(),
                        [&](const Rect& r) { return r.intersects(box); });
+  }
+
+  // The stage itself: its background, then its children from the first one that shows.
+  void draw_stage_root(const Stage& stage, StageFill fill) {
+    const size_t first = first_needed_child(stage);
+    const size_t n = stage.children().size();
+    if (fill == StageFill::kBackground && first == n) paint_background(stage, cr);
+    const Matrix m = stage.matrix();
+    if (!m.invertible() || !stage.visible()) return;
+    cairo_save(cr);
+    cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
+    cairo_transform(cr, &cm);
+    for (size_t i = first == n ? 0 : first; i < n; ++i) draw(*stage.children()[i], stage.alpha());
+    cairo_restore(cr);
   }
 
   void draw(const Node& node, double parent_alpha, bool is_root = false) {
@@ -34,27 +79,86 @@ struct DrawPass {
     cairo_save(cr);
     cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
     cairo_transform(cr, &cm);
-    cairo_matrix_t device;
-    cairo_get_matrix(cr, &device);
-    PaintContext ctx{cr, alpha,
-                     Matrix{device.xx, device.yx, device.xy, device.yy, device.x0, device.y0}};
-    NodeAccess::paint(node, ctx);
-    if (!node.children().empty()) {
-      if (auto clip = NodeAccess::clip_box(node)) {
-        cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
-        cairo_clip(cr);
-      }
-      for (const auto& child : node.children()) draw(*child, alpha);
-    }
+    cairo_matrix_t dm;
+    cairo_get_matrix(cr, &dm);
+    const Matrix device{dm.xx, dm.yx, dm.xy, dm.yy, dm.x0, dm.y0};
+    if (!(caching && !is_root && draw_cached(node, device, alpha)))
+      draw_content(node, device, alpha);
     cairo_restore(cr);
   }
-};
 
-void paint_background(const Stage& stage, cairo_t* cr) {
-  set_source(cr, stage.background(), 1.0);
-  cairo_rectangle(cr, 0, 0, Stage::kWidth, Stage::kHeight);
-  cairo_fill(cr);
-}
+  // The node's own drawing and its children, in the current user space.
+  void draw_content(const Node& node, const Matrix& device, double alpha) {
+    PaintContext ctx{cr, alpha, device};
+    NodeAccess::paint(node, ctx);
+    if (node.children().empty()) return;
+    if (auto clip = NodeAccess::clip_box(node)) {
+      cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
+      cairo_clip(cr);
+    }
+    for (const auto& child : node.children()) draw(*child, alpha);
+  }
+
+  // Blits the node's kept pixels, building them first once it has been drawn the same way
+  // twice running. False: draw it directly.
+  bool draw_cached(const Node& node, const Matrix& d, double alpha) {
+    DrawMemo& memo = NodeAccess::memo(node);
+    const bool upright = d.axis_aligned() && d.a > 0 && d.d > 0;
+    const double ix = std::floor(d.tx), iy = std::floor(d.ty);
+    const double fx = d.tx - ix, fy = d.ty - iy;
+    auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
+    const bool same = upright && near(memo.scale_x, d.a) && near(memo.scale_y, d.d) &&
+                      near(memo.frac_x, fx) && near(memo.frac_y, fy);
+    memo = {d.a, d.d, fx, fy, same ? memo.stable_draws + 1 : 0};
+    if (!same) {
+      if (NodeAccess::has_raster(node)) NodeAccess::raster(node).release();
+      return false;
+    }
+    // Group pixels would fade differently from children fading one by one.
+    if (alpha < 1 || NodeAccess::dirty(node) || NodeAccess::child_dirty(node)) return false;
+    if (!NodeAccess::has_raster(node)) {
+      if (building || memo.stable_draws < 2 || !NodeAccess::worth_caching(node, d)) return false;
+      if (!build_cache(node, d, fx, fy)) return false;
+    }
+    RasterCache& cache = NodeAccess::raster(node);
+    cache.touch();
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    const double x = ix + cache.left, y = iy + cache.top;
+    cairo_set_source_surface(cr, cache.surface(), x, y);
+    cairo_rectangle(cr, x, y, cairo_image_surface_get_width(cache.surface()),
+                    cairo_image_surface_get_height(cache.surface()));
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return true;
+  }
+
+  bool build_cache(const Node& node, const Matrix& d, double fx, double fy) {
+    const Rect local = node.local_bounds();
+    if (local.empty()) return false;
+    Matrix in_pixels = d;
+    in_pixels.tx = fx;
+    in_pixels.ty = fy;
+    // Anti-aliased edges reach a pixel past the geometry.
+    const Rect box = in_pixels.map_rect(local).inflated(2);
+    const int left = static_cast<int>(std::floor(box.x)), top = static_cast<int>(std::floor(box.y));
+    const int w = static_cast<int>(std::ceil(box.right())) - left;
+    const int h = static_cast<int>(std::ceil(box.bottom())) - top;
+    RasterCache& cache = NodeAccess::raster(node);
+    if (!cache.allocate(w, h)) return false;
+    cache.left = left;
+    cache.top = top;
+    cairo_t* c = cairo_create(cache.surface());
+    const Matrix in_cache{d.a, 0, 0, d.d, fx - left, fy - top};
+    cairo_matrix_t cm{in_cache.a, 0, 0, in_cache.d, in_cache.tx, in_cache.ty};
+    cairo_set_matrix(c, &cm);
+    DrawPass inner{c, nullptr, true, true};
+    inner.draw_content(node, in_cache, 1.0);
+    cairo_destroy(c);
+    cairo_surface_flush(cache.surface());
+    return true;
+  }
+};
 
 IntRect device_rect(const Rect& r, const StageMapping& map, int max_w, int max_h) {
   const int l = std::max(0, static_cast<int>(std::floor(r.x * map.scale + map.offset_x)) - 1);
@@ -72,8 +176,7 @@ IntRect device_rect(const Rect& r, const StageMapping& map, int max_w, int max_h
 void draw_stage(const Stage& stage, cairo_t* cr, double scale, StageFill fill) {
   cairo_save(cr);
   cairo_scale(cr, scale, scale);
-  if (fill == StageFill::kBackground) paint_background(stage, cr);
-  DrawPass{cr}.draw(stage, 1.0, true);
+  DrawPass{cr}.draw_stage_root(stage, fill);
   cairo_restore(cr);
 }
 
@@ -169,8 +272,7 @@ std::vector<IntRect> Renderer::render(Stage& stage, cairo_surface_t* target,
   }
   cairo_translate(cr, mapping.offset_x, mapping.offset_y);
   cairo_scale(cr, mapping.scale, mapping.scale);
-  paint_background(stage, cr);
-  DrawPass{cr, full ? nullptr : &stage_rects}.draw(stage, 1.0, true);
+  DrawPass{cr, full ? nullptr : &stage_rects, true}.draw_stage_root(stage, StageFill::kBackground);
   cairo_destroy(cr);
   cairo_surface_flush(target);
   return drawn;

@@ -220,6 +220,25 @@ void Shape::paint(PaintContext& ctx) const {
   });
 }
 
+// Long strokes (a ring of 361 segments) cost far more to rasterise than to blit.
+bool Shape::worth_caching(const Matrix& device) const {
+  return segments_ >= 64 || Node::worth_caching(device);
+}
+
+std::optional<Rect> Shape::opaque_box() const {
+  // The largest square-cornered rectangle filled opaque, as backgrounds are drawn.
+  std::optional<Rect> best;
+  bool fill_opaque = false;
+  for (const Command& c : commands_) {
+    if (c.op == Op::kBeginFill) fill_opaque = c.alpha >= 1;
+    if (c.op == Op::kEndFill) fill_opaque = false;
+    if (c.op == Op::kRect && fill_opaque && c.v[4] <= 0 && c.v[2] > 0 && c.v[3] > 0 &&
+        (!best || c.v[2] * c.v[3] > best->width * best->height))
+      best = Rect{c.v[0], c.v[1], c.v[2], c.v[3]};
+  }
+  return best;
+}
+
 bool Shape::hit_self(Point local) const {
   if (!bounds_.has_any() || !bounds_.rect().inflated(0.5).contains(local)) return false;
   cairo_t* cr = scratch_context();

@@ -50,6 +50,8 @@ class Shape : public Node {
   void paint(PaintContext& context) const override;
   std::optional<Rect> content_bounds() const override;
   bool hit_self(Point local) const override;
+  std::optional<Rect> opaque_box() const override;
+  bool worth_caching(const Matrix& device) const override;
 
  private:
   void push(Command c);

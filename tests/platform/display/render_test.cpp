@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 
 #include "platform/display/display.h"
+#include "platform/display/raster_cache.h"
 
 namespace kestrum {
 namespace {
@@ -191,6 +193,7 @@ TEST(Render, RetainedFramesMatchAFullRender) {
   const StageMapping map = map_stage(ScaleMode::kShowAll, 600, 1100);
   cairo_surface_t* window = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 1100);
   Renderer renderer;
+  // Kept pixels may differ from drawing straight by rounding only.
   auto matches_full = [&] {
     Picture full(600, 1100);
     cairo_t* cr = cairo_create(full.surface());
@@ -202,7 +205,9 @@ TEST(Render, RetainedFramesMatchAFullRender) {
     cairo_surface_flush(window);
     const uint8_t* a = cairo_image_surface_get_data(window);
     const uint8_t* b = full.data();
-    return std::equal(a, a + 600 * 1100 * 4, b);
+    int worst = 0;
+    for (size_t i = 0; i < 600u * 1100u * 4u; ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+    return worst <= 2;
   };
   auto frame = [&] { return renderer.render(stage, window, map); };
 
@@ -224,10 +229,30 @@ TEST(Render, RetainedFramesMatchAFullRender) {
   list->child_at(0)->set_alpha(0.3);
   frame();
   EXPECT_TRUE(matches_full());
-  list->set_y(-120);  // the whole list scrolls
+
+  // Scrolling for a few frames keeps the rows' pixels; what changes inside a kept row, and
+  // rows leaving and coming back, must still show.
+  for (int i = 1; i <= 4; ++i) {
+    list->set_y(-8.0 * i);
+    frame();
+    EXPECT_TRUE(matches_full()) << i;
+  }
+  EXPECT_GT(RasterCache::bytes_in_use(), 0u);
+  labels[4]->set_text("Changed while kept");
   frame();
   EXPECT_TRUE(matches_full());
+  for (int i = 0; i < 3; ++i) {
+    list->child_at(1)->set_x(0.25 * i);  // fractional steps: drawn straight
+    list->set_y(-40.0 - i);
+    frame();
+    EXPECT_TRUE(matches_full()) << i;
+  }
   list->add_child_at(std::move(removed), 0);
+  list->set_alpha(0.5);
+  frame();
+  EXPECT_TRUE(matches_full());
+  list->set_alpha(1);
+  list->set_scale(1.5);
   frame();
   EXPECT_TRUE(matches_full());
   cairo_surface_destroy(window);
