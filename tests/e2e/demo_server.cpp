@@ -5,7 +5,8 @@
 namespace kestrum::e2e {
 
 namespace {
-constexpr int64_t kStartTimeoutMs = 20000;
+// Seeding the demo draws its photos; a loaded CI machine takes its time.
+constexpr int64_t kStartTimeoutMs = 60000;
 // The account lines follow the address at once; a pause means they are all out.
 constexpr int64_t kAccountLineMs = 500;
 }  // namespace
