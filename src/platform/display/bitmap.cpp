@@ -1,4 +1,5 @@
 #include "platform/display/bitmap.h"
+#include "platform/display/assign.h"
 
 #include <cmath>
 #include <cstddef>
@@ -26,9 +27,7 @@ void Bitmap::pixels_changed() {
 }
 
 void Bitmap::set_smoothing(bool v) {
-  if (smoothing_ == v) return;
-  smoothing_ = v;
-  invalidate();
+  if (assign(smoothing_, v)) invalidate();
 }
 
 std::optional<Rect> Bitmap::content_bounds() const {

@@ -62,8 +62,9 @@ void Button::set_box_size(double w, double h) {
 }
 
 void Button::place_label() {
-  // One line, centred both ways in the box.
+  // One line, centred both ways in the box; the width first, so the text is laid out once.
   label_->set_word_wrap(false);
+  label_->set_box_size(box_w_, label_->box_height());
   const double h = label_->text_height() + 2 * TextBox::kGutter;
   label_->set_box_size(box_w_, h);
   label_->set_position(0, (box_h_ - h) / 2);

@@ -1,4 +1,5 @@
 #include "platform/display/node.h"
+#include "platform/display/assign.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,15 +31,11 @@ Node::Node() = default;
 Node::~Node() = default;
 
 void Node::set_x(double v) {
-  if (x_ == v) return;
-  x_ = v;
-  invalidate_placement();
+  if (assign(x_, v)) invalidate_placement();
 }
 
 void Node::set_y(double v) {
-  if (y_ == v) return;
-  y_ = v;
-  invalidate_placement();
+  if (assign(y_, v)) invalidate_placement();
 }
 
 void Node::set_position(double x, double y) {
@@ -49,15 +46,11 @@ void Node::set_position(double x, double y) {
 }
 
 void Node::set_scale_x(double v) {
-  if (scale_x_ == v) return;
-  scale_x_ = v;
-  invalidate_placement();
+  if (assign(scale_x_, v)) invalidate_placement();
 }
 
 void Node::set_scale_y(double v) {
-  if (scale_y_ == v) return;
-  scale_y_ = v;
-  invalidate_placement();
+  if (assign(scale_y_, v)) invalidate_placement();
 }
 
 void Node::set_scale(double v) {
@@ -67,9 +60,7 @@ void Node::set_scale(double v) {
 }
 
 void Node::set_rotation(double degrees) {
-  if (rotation_ == degrees) return;
-  rotation_ = degrees;
-  invalidate_placement();
+  if (assign(rotation_, degrees)) invalidate_placement();
 }
 
 Matrix Node::matrix() const {
@@ -104,15 +95,11 @@ void Node::set_matrix(const Matrix& m) {
 }
 
 void Node::set_alpha(double v) {
-  if (alpha_ == v) return;
-  alpha_ = v;
-  invalidate_placement();
+  if (assign(alpha_, v)) invalidate_placement();
 }
 
 void Node::set_visible(bool v) {
-  if (visible_ == v) return;
-  visible_ = v;
-  invalidate_placement();
+  if (assign(visible_, v)) invalidate_placement();
 }
 
 // ---- bounds -------------------------------------------------------------------------
@@ -181,9 +168,7 @@ void Node::scale_to_size(double size, bool horizontal) {
   double s = std::max(0.0, (size - rest) / (use_x ? from_x : from_y));
   double& scale = use_x ? scale_x_ : scale_y_;
   if (scale < 0) s = -s;
-  if (scale == s) return;
-  scale = s;
-  invalidate_placement();
+  if (assign(scale, s)) invalidate_placement();
 }
 
 void Node::set_width(double w) {

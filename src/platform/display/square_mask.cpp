@@ -1,13 +1,12 @@
 #include "platform/display/square_mask.h"
+#include "platform/display/assign.h"
 
 #include <algorithm>
 
 namespace kestrum {
 
 void SquareMask::set_side(double side) {
-  if (side_ == side) return;
-  side_ = side;
-  invalidate();
+  if (assign(side_, side)) invalidate();
 }
 
 Rect SquareMask::square() const {

@@ -1,4 +1,5 @@
 #include "platform/display/text_box.h"
+#include "platform/display/assign.h"
 
 #include <pango/pangocairo.h>
 
@@ -69,26 +70,19 @@ void TextBox::set_markup(std::string markup) {
 }
 
 void TextBox::set_format(TextFormat format) {
-  if (format == format_) return;
-  format_ = std::move(format);
-  content_changed();
+  if (assign(format_, std::move(format))) content_changed();
 }
 
 void TextBox::set_multiline(bool v) {
-  if (multiline_ == v) return;
   multiline_ = v;
-  content_changed();
 }
 
 void TextBox::set_word_wrap(bool v) {
-  if (word_wrap_ == v) return;
-  word_wrap_ = v;
-  content_changed();
+  if (assign(word_wrap_, v)) content_changed();
 }
 
 void TextBox::set_auto_size(AutoSize v) {
-  if (auto_size_ == v) return;
-  auto_size_ = v;
+  if (!assign(auto_size_, v)) return;
   apply_auto_size();
   invalidate();
 }

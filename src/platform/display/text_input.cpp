@@ -1,4 +1,5 @@
 #include "platform/display/text_input.h"
+#include "platform/display/assign.h"
 
 #include <cairo.h>
 
@@ -29,16 +30,12 @@ void TextInput::set_restrict(std::string_view pattern) {
 }
 
 void TextInput::set_password(bool v) {
-  if (password_ == v) return;
-  password_ = v;
-  refresh();
+  if (assign(password_, v)) refresh();
 }
 
 void TextInput::set_caret(size_t index) {
   index = std::min(index, utf8_length(value_));
-  if (index == caret_) return;
-  caret_ = index;
-  invalidate();
+  if (assign(caret_, index)) invalidate();
 }
 
 bool TextInput::type_text(std::string_view utf8) {
@@ -97,9 +94,7 @@ std::string TextInput::shown_text() const {
 }
 
 void TextInput::set_focused(bool v) {
-  if (focused_ == v) return;
-  focused_ = v;
-  invalidate();
+  if (assign(focused_, v)) invalidate();
 }
 
 void TextInput::refresh() {
