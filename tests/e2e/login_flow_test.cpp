@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -23,6 +22,15 @@ using Json = DriverClient::Json;
 
 // Virtual time the start-up may take: the logo, the check and its answers.
 constexpr int64_t kStartupLimitMs = 15000;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  char chunk[4096];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+  return text;
+}
 
 class LoginFlowTest : public ::testing::Test {
  protected:
@@ -90,9 +98,7 @@ class LoginFlowTest : public ::testing::Test {
     for (const std::string& line : app.log_lines())
       EXPECT_EQ(line.find(secret), std::string::npos) << line;
     for (const char* file : {"/driver.log", "/server.log"}) {
-      std::ifstream in(dir_ + file);
-      const std::string text((std::istreambuf_iterator<char>(in)), {});
-      EXPECT_EQ(text.find(secret), std::string::npos) << file;
+      EXPECT_EQ(read_file(dir_ + file).find(secret), std::string::npos) << file;
     }
   }
 
