@@ -32,9 +32,10 @@ LoginField::LoginField(Node& parent, std::string field_name, std::string_view ic
   input_token_ = input_->token();
   input_->focus_in.add(ListenerKey{this, nullptr}, [this](TextInput&) { show_focus(true); });
   input_->focus_out.add(ListenerKey{this, nullptr}, [this](TextInput&) { show_focus(false); });
-  // The whole frame is the touch target, not only the line of text inside it.
+  // The whole frame is the touch target, not only the line of text inside it. A press
+  // outside the text blurs the field, so the frame gives the focus on release.
   for (SvgNode* frame : {frame_, frame_focused_})
-    frame->on_press().add(ListenerKey{this, nullptr}, [this](const PointerEvent&) {
+    frame->on_tap().add(ListenerKey{this, nullptr}, [this](const PointerEvent&) {
       if (Stage* stage = input_->stage()) stage->set_focus(input_);
     });
 }
@@ -43,8 +44,8 @@ LoginField::~LoginField() {
   if (input_token_.expired()) return;
   input_->focus_in.remove_receiver(this);
   input_->focus_out.remove_receiver(this);
-  frame_->on_press().remove_receiver(this);
-  frame_focused_->on_press().remove_receiver(this);
+  frame_->on_tap().remove_receiver(this);
+  frame_focused_->on_tap().remove_receiver(this);
 }
 
 void LoginField::show_focus(bool focused) {

@@ -25,7 +25,7 @@ constexpr double kButtonTop = 400;
 constexpr double kStatusTop = 480;
 constexpr double kHelpTop = 736;
 
-// What the server needs of a successful answer; one without them signs nobody in.
+// What an accepted sign-in must carry; an answer without them signs nobody in.
 constexpr std::string_view kIdentityFields[] = {"username", "role", "idnum"};
 }  // namespace
 
@@ -126,7 +126,7 @@ void LoginForm::login_inter(const PointerEvent& /*event*/) {
 void LoginForm::show_failure() {
   shell_.fadeOut(loading_->node());
   shell_.fadeIn(error_->node());
-  after(kSettleMs, [this] { loading_->hide(); });
+  after(kAfterAnswerMs, [this] { loading_->hide(); });
 }
 
 void LoginForm::ioErrorHandler(const HttpError& /*error*/) {
@@ -147,7 +147,7 @@ void LoginForm::onSentComplete(const protocol::KeyValueAnswer& answer) {
   for (std::string_view field : kIdentityFields) shell_.writedata(*answer.get(field), field);
   log.write(shell_.getdata("username"));
   log.write(shell_.getdata("idnum"));
-  after(kSettleMs, [this] {
+  after(kAfterAnswerMs, [this] {
     loading_->hide();
     shell_.show_screen(screens::kSplash);
   });

@@ -21,7 +21,7 @@ class AppShell;
 // detached (and dimmed) while a request is out.
 class LoginForm {
  public:
-  static constexpr int64_t kSettleMs = 1000;
+  static constexpr int64_t kAfterAnswerMs = 1000;
 
   // Builds the form under `parent`, placed to the right of the stage.
   LoginForm(AppShell& shell, Node& parent);

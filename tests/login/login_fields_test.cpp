@@ -76,6 +76,15 @@ TEST_F(LoginFieldsTest, FocusEmptiesOnlyAPlaceholderAndLeavingRestoresIt) {
   EXPECT_FALSE(email.password());
 }
 
+TEST_F(LoginFieldsTest, ATouchAnywhereOnTheFrameFocusesTheField) {
+  // The icon at the frame's left edge, well outside the line of text.
+  const Rect row = form().email_field().parent()->stage_bounds();
+  stage.press(row.x + 20, row.y + row.height / 2);
+  stage.release(row.x + 20, row.y + row.height / 2);
+  EXPECT_EQ(stage.focus(), &form().email_field());
+  EXPECT_EQ(form().email_field().text(), "");
+}
+
 TEST_F(LoginFieldsTest, LeavingEitherFieldRestoresEveryEmptyOne) {
   TextInput& email = form().email_field();
   TextInput& password = form().password_field();
