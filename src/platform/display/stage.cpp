@@ -78,6 +78,9 @@ void Stage::press(double x, double y) {
   check_focus();
   pointer_ = {x, y};
   pointer_down_ = true;
+  // A press without a release in between (a lost release) ends the earlier press look.
+  for (auto& [node, token] : pressed_)
+    if (!token.expired()) NodeAccess::set_pressed(*node, false);
   Node* target = hit_test(pointer_);
   pressed_ = chain_of(target);
   for (auto& [node, token] : pressed_)

@@ -103,6 +103,9 @@ TEST_F(PointerTest, DisabledButtonTakesTheTouchButItsListenersStayQuiet) {
   EXPECT_TRUE(b->pressed());
   stage.release(400, 400);  // let go elsewhere: the press look ends
   EXPECT_FALSE(b->pressed());
+  stage.press(50, 25);
+  stage.press(400, 400);  // the release was lost: a new press still ends the old look
+  EXPECT_FALSE(b->pressed());
 }
 
 }  // namespace
