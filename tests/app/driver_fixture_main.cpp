@@ -39,6 +39,10 @@ class FixtureScene {
     code->set_restrict("A-Z0-9");
     code->set_box_size(300, 40);
     code->set_position(40, 300);
+    auto* secret = stage.emplace_child<TextInput>("secret", TextFormat{.size = 20});
+    secret->set_password(true);
+    secret->set_box_size(100, 40);
+    secret->set_position(360, 300);
 
     clock_text_ = stage.emplace_child<TextBox>("waiting");
     clock_text_->set_name("clock_text");

@@ -56,7 +56,7 @@ TEST_F(FixtureDriver, FindReportsTheNodesOwnProperties) {
   EXPECT_EQ(hidden["path"], "panel/hidden_button");
 
   EXPECT_EQ(find_one("lamp")["state"], 2);
-  EXPECT_EQ(find_one("deep")["path"], "#7/deep");
+  EXPECT_EQ(find_one("deep")["path"], "#8/deep");
   EXPECT_EQ(driver_.send({{"cmd", "find"}, {"name", "row"}, {"under", "list"}})["nodes"].size(),
             2u);
   EXPECT_EQ(driver_.send({{"cmd", "find"}, {"name", "row"}, {"under", "panel"}})["nodes"].size(),
@@ -112,6 +112,17 @@ TEST_F(FixtureDriver, TypeGoesThroughTheInputsAllowedSet) {
   EXPECT_EQ(driver_.send({{"cmd", "type"}, {"text", "Z"}})["ok"], false);
   EXPECT_EQ(text_of("code"), "AB12C");
   EXPECT_EQ(driver_.send({{"cmd", "focus"}, {"name", "count"}})["ok"], false);  // not an input
+}
+
+TEST_F(FixtureDriver, PasswordFieldReportsItsMaskNeverTheSecret) {
+  EXPECT_TRUE(driver_.send({{"cmd", "focus"}, {"name", "secret"}})["ok"]);
+  const Json typed = driver_.send({{"cmd", "type"}, {"text", "S3CRET"}});
+  ASSERT_TRUE(typed["ok"]) << typed.dump();
+  EXPECT_EQ(typed.dump().find("S3CRET"), std::string::npos) << typed.dump();
+  const std::string shown = text_of("secret");
+  EXPECT_EQ(shown.find("S3CRET"), std::string::npos);
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(driver_.send({{"cmd", "tree"}}).dump().find("S3CRET"), std::string::npos);
 }
 
 TEST_F(FixtureDriver, SettleDeliversAnswersWithoutMovingVirtualTime) {

@@ -90,7 +90,7 @@ DriverAnswer DriverSession::focus(DriverArgs& args) {
     auto* input = dynamic_cast<TextInput*>(n);
     if (input != nullptr && input->shown()) {
       target_.stage.set_focus(input);
-      return DriverAnswer::success({{"text", input->text()}});
+      return DriverAnswer::success({{"text", reported_text(*input)}});
     }
   }
   return DriverAnswer::failure("no shown text input named \"" + *name + "\"");
@@ -102,7 +102,7 @@ DriverAnswer DriverSession::type(DriverArgs& args) {
   TextInput* input = target_.stage.focus();
   if (input == nullptr) return DriverAnswer::failure("no text input has the focus");
   target_.stage.key_text(*text);
-  return DriverAnswer::success({{"text", input->text()}});
+  return DriverAnswer::success({{"text", reported_text(*input)}});
 }
 
 DriverAnswer DriverSession::key(DriverArgs& args) {
@@ -119,7 +119,8 @@ DriverAnswer DriverSession::key(DriverArgs& args) {
     target_.stage.key_enter();
   }
   TextInput* still = target_.stage.focus();
-  return DriverAnswer::success({{"text", still != nullptr ? Json(still->text()) : Json(nullptr)}});
+  return DriverAnswer::success(
+      {{"text", still != nullptr ? Json(reported_text(*still)) : Json(nullptr)}});
 }
 
 DriverAnswer DriverSession::blur(DriverArgs&) {

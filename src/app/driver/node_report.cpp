@@ -2,6 +2,7 @@
 
 #include "platform/display/multi_state_icon.h"
 #include "platform/display/node.h"
+#include "platform/display/text_input.h"
 
 namespace kestrum {
 
@@ -43,6 +44,12 @@ std::string node_path(const Node& node) {
   return path;
 }
 
+std::string reported_text(const Node& node) {
+  const auto* input = dynamic_cast<const TextInput*>(&node);
+  if (input != nullptr && input->password()) return input->shown_text();
+  return node.text();
+}
+
 Json describe_node(const Node& node) {
   const auto* icon = dynamic_cast<const MultiStateIcon*>(&node);
   return Json{
@@ -60,7 +67,7 @@ Json describe_node(const Node& node) {
       {"width", node.width()},
       {"height", node.height()},
       {"bounds", rect_json(node.stage_bounds())},
-      {"text", node.text()},
+      {"text", reported_text(node)},
       {"enabled", node.enabled()},
       {"touchable", node.touchable()},
       {"state", icon != nullptr ? Json(icon->state()) : Json(nullptr)},

@@ -14,6 +14,10 @@ class Node;
 std::string node_path(const Node& node);
 
 // The properties the driver reports of one node, read from the node itself.
+// What the driver reports as a node's text: a password field reports what it shows (its
+// mask), never the secret it holds.
+std::string reported_text(const Node& node);
+
 Json describe_node(const Node& node);
 // The same for a whole subtree, each node with its "children".
 Json describe_tree(const Node& node);

@@ -19,6 +19,8 @@ class TextInput : public TextBox {
   std::string_view kind() const override { return "input"; }
 
   std::string text() const override { return value_; }
+  // What the field shows: its text, or the mask in password mode.
+  std::string shown_text() const override;
   // Replaces the text (no change signal: only typing emits it); the caret goes to the end.
   void set_text(std::string text) override;
 
@@ -46,7 +48,6 @@ class TextInput : public TextBox {
   Signal<TextInput&> entered;
 
  protected:
-  std::string shown_text() const override;
   bool shows_markup() const override { return false; }
   Rgb border_color() const override;
   void paint(PaintContext& context) const override;
