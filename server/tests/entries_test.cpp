@@ -93,6 +93,8 @@ TEST_F(EntriesTest, UploadsThatAreNoPhotoOfTheProjectAreRefusedAndLeaveNoFile) {
       {"9999", running, jpeg, 404},
       {"someone", running, jpeg, 404},
       {id(world.ids.outsider), running, jpeg, 403},
+      {id(world.ids.crew), id(world.ids.past_project), jpeg, 409},
+      {id(world.ids.crew), id(world.ids.future_project), jpeg, 409},
   };
   for (const auto& c : cases) {
     const Reply reply = world.call(

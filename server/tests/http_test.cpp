@@ -144,6 +144,7 @@ TEST_F(HttpTest, AHundredConcurrentUpdatesAreAllSaved) {
   }
   std::atomic<int> saved{0};
   std::vector<std::thread> threads;
+  threads.reserve(kUpdates);
   for (int i = 0; i < kUpdates; ++i) {
     threads.emplace_back([&, i] {
       auto c = client();

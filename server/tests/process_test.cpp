@@ -251,6 +251,20 @@ TEST_F(ProcessTest, ARestartKeepsEverythingAndDoesNotSeedTwice) {
   EXPECT_EQ(fetch(gallery[0].at("picURL")), jpeg);
 }
 
+TEST_F(ProcessTest, ThePublicUrlIsTheBaseOfEveryPhotoAddress) {
+  ASSERT_TRUE(server.start({"--listen", "127.0.0.1:0", "--data", folder.path(), "--quiet", "--demo",
+                            "--public-url", "https://photos.example:9443/"}));
+  const auto first = server.read_line(30000);
+  ASSERT_TRUE(first);
+  port = std::stoi(first->substr(first->rfind(':') + 1));
+  const auto gallery = feed("/kestrum/galleryrecord.php?projectid=1&1");
+  ASSERT_FALSE(gallery.empty());
+  for (const auto& g : gallery) {
+    EXPECT_EQ(g.at("picURL").rfind("https://photos.example:9443/kestrum/photos/", 0), 0u)
+        << g.at("picURL");
+  }
+}
+
 TEST_F(ProcessTest, BadOptionsAreRefusedAndHelpIsThere) {
   EXPECT_EQ(run_server_command({"--help"}).status, 0);
   EXPECT_NE(run_server_command({"--listen", "no-port", "--data", folder.path()}).status, 0);

@@ -18,6 +18,7 @@ std::vector<char*> argv_of(const std::vector<std::string>& args, std::vector<std
   keep.assign(1, server_binary());
   for (const auto& a : args) keep.push_back(a);
   std::vector<char*> argv;
+  argv.reserve(keep.size() + 1);
   for (auto& a : keep) argv.push_back(a.data());
   argv.push_back(nullptr);
   return argv;

@@ -36,7 +36,8 @@ TestWorld::TestWorld() : clock(local_wall_ms(CivilDate{2025, 3, 14}, 12, 0)) {
   seed();
 }
 
-Reply TestWorld::call(const std::string& endpoint, const std::string& query, std::string body) {
+Reply TestWorld::call(const std::string& endpoint, const std::string& query,
+                      const std::string& body) {
   auto fields = FormFields::parse(query);
   Call c{fields ? *fields : FormFields{}, body, ""};
   return service->handle(endpoint, c);
@@ -129,7 +130,7 @@ std::vector<std::string> column(const std::vector<FeedRecord>& records, const st
 }
 
 std::string tiny_jpeg(unsigned char shade) {
-  std::vector<unsigned char> pixels(16 * 16 * 4, shade);
+  std::vector<unsigned char> pixels(size_t{16} * 16 * 4, shade);
   return encode_jpeg(pixels.data(), 16, 16, 16 * 4, 80);
 }
 

@@ -58,7 +58,7 @@ class TestWorld {
  public:
   TestWorld();
   CivilDate today() const { return CivilDate{2025, 3, 14}; }
-  Reply call(const std::string& endpoint, const std::string& query, std::string body = "");
+  Reply call(const std::string& endpoint, const std::string& query, const std::string& body = "");
 
   TempFolder folder;
   FixedClock clock;

@@ -1,5 +1,6 @@
 #include "cli/admin_commands.h"
 
+#include <cctype>
 #include <ostream>
 
 #include "auth/password.h"
@@ -28,7 +29,9 @@ int admin_user_add(Store& store, const std::string& email, const std::string& na
   }
   // The e-mail is matched in any case; the password must be typed exactly as stored.
   std::string upper_email;
-  for (const char c : email) upper_email.push_back(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  for (const char c : email) {
+    upper_email.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
   if (!login_form_text(upper_email) || !login_form_text(password)) {
     io.err << "the app's login form accepts only capitals, digits, \"@\", \"_\" and \".\"\n";
     return 2;

@@ -1,6 +1,7 @@
 #include "cli/serve.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -125,8 +126,9 @@ int serve(const ServeOptions& options) {
     http.stop();
   });
   const bool served = http.run();
-  // run() also ends when listening fails; wake the waiter so it can be joined.
-  pthread_kill(waiter.native_handle(), SIGTERM);
+  // run() also ends when listening fails; a signal to ourselves (blocked everywhere, so
+  // only the waiter takes it) lets the waiter be joined.
+  ::kill(::getpid(), SIGTERM);
   waiter.join();
   return served ? 0 : 1;
 }

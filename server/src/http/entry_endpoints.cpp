@@ -92,6 +92,12 @@ Reply upload(ServiceContext& ctx, const Call& call) {
     const auto user_id = parse_id(who);
     if (!user_id || !ctx.store.user(*user_id)) return refused(404, "no such user");
     if (!ctx.store.assigned(*user_id, *project_id)) return refused(403, "not on this project");
+    // A check-in belongs to a day of the project; on any other day it would never show.
+    const CivilDate today = local_date(photo.created_ms);
+    const auto days = project_facts(ctx.store, *project, today).days;
+    if (std::find(days.begin(), days.end(), today) == days.end()) {
+      return refused(409, "the project does not run today");
+    }
     photo.kind = PhotoKind::kCheckin;
     photo.user_id = *user_id;
   }

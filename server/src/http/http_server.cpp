@@ -11,9 +11,9 @@ namespace {
 
 constexpr const char* kRoute = R"(/kestrum/(.+))";
 
-void answer(httplib::Response& res, Reply reply) {
+void answer(httplib::Response& res, const Reply& reply) {
   res.status = reply.status;
-  res.set_content(std::move(reply.body), reply.content_type.c_str());
+  res.set_content(reply.body, reply.content_type.c_str());
   if (reply.content_type != "image/jpeg") res.set_header("Cache-Control", "no-store");
 }
 
@@ -44,7 +44,8 @@ HttpServer::HttpServer(Service& service, HttpTuning tuning, RequestLogger logger
       answer(res, Reply{400, "text/plain; charset=utf-8", "malformed query\n"});
       return;
     }
-    Call call{std::move(*query), req.body, req.get_header_value("Content-Type")};
+    const std::string content_type = req.get_header_value("Content-Type");
+    Call call{std::move(*query), req.body, content_type};
     answer(res, service_->handle(req.matches[1].str(), call));
   };
   server_->Get(kRoute, handler);

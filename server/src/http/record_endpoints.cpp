@@ -10,11 +10,14 @@ namespace kestrum::server {
 namespace {
 
 // The project a record feed asks for, when the asking user works on it.
-std::optional<ProjectRecord> viewable_project(ServiceContext& ctx, const Call& call) {
+std::optional<ProjectFacts> viewable_project(ServiceContext& ctx, const Call& call,
+                                             const CivilDate& today) {
   const auto viewer = parse_id(call.query.get("idName"));
   const auto id = parse_id(call.query.get("projectid"));
   if (!viewer || !id || !ctx.store.assigned(*viewer, *id)) return std::nullopt;
-  return ctx.store.project(*id);
+  const auto project = ctx.store.project(*id);
+  if (!project) return std::nullopt;
+  return project_facts(ctx.store, *project, today);
 }
 
 std::vector<std::string> split_list(const std::string& text) {
@@ -34,13 +37,13 @@ void write_day_heading(FeedWriter::Record& record, const CivilDate& day) {
 
 Reply checkinrecord(ServiceContext& ctx, const Call& call) {
   FeedWriter feed;
-  const auto project = viewable_project(ctx, call);
-  if (!project) return xml_reply(feed.str());
   const CivilDate today = local_date(ctx.clock.now_ms());
-  const ProjectFacts facts = project_facts(ctx.store, *project, today);
+  const auto viewable = viewable_project(ctx, call, today);
+  if (!viewable) return xml_reply(feed.str());
+  const ProjectFacts& facts = *viewable;
   // The latest check-in of each crew member on each day.
   std::map<std::pair<int64_t, std::string>, PhotoRecord> latest;
-  for (auto& photo : ctx.store.photos(project->id, PhotoKind::kCheckin)) {
+  for (auto& photo : ctx.store.photos(facts.project.id, PhotoKind::kCheckin)) {
     if (photo.user_id) latest[{*photo.user_id, photo.day_key}] = photo;
   }
   const auto checkin_of = [&](int64_t user, const CivilDate& day) -> const PhotoRecord* {
@@ -98,10 +101,10 @@ Reply galleryrecord(ServiceContext& ctx, const Call& call) {
 // One DayReportRecord per day: the report and the sales page read the same shape.
 Reply day_records(ServiceContext& ctx, const Call& call) {
   FeedWriter feed;
-  const auto project = viewable_project(ctx, call);
-  if (!project) return xml_reply(feed.str());
   const CivilDate today = local_date(ctx.clock.now_ms());
-  const ProjectFacts facts = project_facts(ctx.store, *project, today);
+  const auto facts = viewable_project(ctx, call, today);
+  if (!facts) return xml_reply(feed.str());
+  const ProjectRecord* project = &facts->project;
   std::vector<std::string> stock, stock_max, race;
   for (const auto& item : ctx.store.items(project->id)) {
     if (item.kind == ItemKind::kRace) {
@@ -115,7 +118,7 @@ Reply day_records(ServiceContext& ctx, const Call& call) {
   for (auto& v : ctx.store.day_values(project->id)) {
     values[{v.day_key, v.kind, v.title}] = std::move(v.value);
   }
-  for (const auto& day : record_days(facts, call.query.get("days").value_or(""), today)) {
+  for (const auto& day : record_days(*facts, call.query.get("days").value_or(""), today)) {
     const std::string key = day.key();
     const auto value = [&](const char* kind, const std::string& title = std::string()) {
       const auto it = values.find({key, kind, title});
@@ -123,6 +126,7 @@ Reply day_records(ServiceContext& ctx, const Call& call) {
     };
     const auto column = [&](const char* kind, const std::vector<std::string>& titles) {
       std::vector<std::string> pieces;
+      pieces.reserve(titles.size());
       for (const auto& title : titles) pieces.push_back(value(kind, title));
       return list_field(pieces);
     };

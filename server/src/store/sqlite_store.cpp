@@ -24,12 +24,9 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
 }
 
 std::optional<std::string> SqliteStore::setting(const std::string& key) {
-  auto c = pool_.acquire();
-  if (!c) return std::nullopt;
-  db::Statement st(*c, "SELECT value FROM settings WHERE key = ?");
-  st.bind(1, key);
-  if (!st.next_row()) return std::nullopt;
-  return st.text(0);
+  return first_row(
+      "SELECT value FROM settings WHERE key = ?", [&](db::Statement& st) { st.bind(1, key); },
+      [](const db::Statement& st) { return st.text(0); });
 }
 
 bool SqliteStore::set_setting(const std::string& key, const std::string& value) {

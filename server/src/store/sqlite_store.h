@@ -1,6 +1,9 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "db/sqlite.h"
 #include "store/store.h"
@@ -55,6 +58,27 @@ class SqliteStore final : public Store {
 
  private:
   explicit SqliteStore(std::string path) : pool_(std::move(path)) {}
+
+  // Runs a query on a pooled connection: `bind` sets its parameters and `read` turns each
+  // row into a result. Nothing when the database cannot be reached.
+  template <typename Bind, typename Read>
+  auto rows(const char* sql, Bind bind, Read read) {
+    std::vector<decltype(read(std::declval<const db::Statement&>()))> out;
+    auto c = pool_.acquire();
+    if (!c) return out;
+    db::Statement st(*c, sql);
+    bind(st);
+    while (st.next_row()) out.push_back(read(st));
+    return out;
+  }
+  template <typename Bind, typename Read>
+  auto first_row(const char* sql, Bind bind, Read read)
+      -> std::optional<decltype(read(std::declval<const db::Statement&>()))> {
+    auto all = rows(sql, bind, read);
+    if (all.empty()) return std::nullopt;
+    return std::move(all.front());
+  }
+
   db::ConnectionPool pool_;
 };
 

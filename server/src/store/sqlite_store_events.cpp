@@ -104,21 +104,18 @@ bool SqliteStore::add_item(int64_t project_id, const ItemRecord& item) {
 }
 
 std::vector<MasterRecord> SqliteStore::masters_of(int64_t user_id) {
-  std::vector<MasterRecord> out;
-  auto c = pool_.acquire();
-  if (!c) return out;
-  db::Statement st(*c,
-                   "SELECT m.id, m.title, m.players_id, m.start_at, m.end_at, m.description "
-                   "FROM masters m WHERE EXISTS (SELECT 1 FROM days d "
-                   "JOIN projects p ON p.day_id = d.id "
-                   "JOIN assignments a ON a.project_id = p.id "
-                   "WHERE d.master_id = m.id AND a.user_id = ?) "
-                   "ORDER BY m.start_at DESC, m.id DESC");
-  st.bind(1, user_id);
-  while (st.next_row()) {
-    out.push_back({st.integer(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5)});
-  }
-  return out;
+  return rows(
+      "SELECT m.id, m.title, m.players_id, m.start_at, m.end_at, m.description "
+      "FROM masters m WHERE EXISTS (SELECT 1 FROM days d "
+      "JOIN projects p ON p.day_id = d.id "
+      "JOIN assignments a ON a.project_id = p.id "
+      "WHERE d.master_id = m.id AND a.user_id = ?) "
+      "ORDER BY m.start_at DESC, m.id DESC",
+      [&](db::Statement& st) { st.bind(1, user_id); },
+      [](const db::Statement& st) {
+        return MasterRecord{st.integer(0), st.text(1), st.text(2),
+                            st.text(3),    st.text(4), st.text(5)};
+      });
 }
 
 std::vector<DayRecord> SqliteStore::days_of(int64_t user_id, int64_t master_id, Period period,
@@ -136,13 +133,9 @@ std::vector<DayRecord> SqliteStore::days_of(int64_t user_id, int64_t master_id, 
       "WHERE d.master_id = ? AND EXISTS (SELECT 1 FROM projects p "
       "JOIN assignments a ON a.project_id = p.id WHERE p.day_id = d.id AND a.user_id = ? "
       "AND p.end_at < ?) ORDER BY d.start_at DESC, d.id DESC";
-  std::vector<DayRecord> out;
-  auto c = pool_.acquire();
-  if (!c) return out;
-  db::Statement st(*c, period == Period::kLive ? kLive : kPast);
-  st.bind(1, master_id).bind(2, user_id).bind(3, today);
-  while (st.next_row()) out.push_back(read_day(st));
-  return out;
+  return rows(
+      period == Period::kLive ? kLive : kPast,
+      [&](db::Statement& st) { st.bind(1, master_id).bind(2, user_id).bind(3, today); }, read_day);
 }
 
 std::vector<ProjectRecord> SqliteStore::projects_of(int64_t user_id, int64_t master_id,
@@ -155,38 +148,27 @@ std::vector<ProjectRecord> SqliteStore::projects_of(int64_t user_id, int64_t mas
       std::string(kProjectColumns) + kWhere + "AND p.end_at >= ? ORDER BY p.start_at, p.id";
   static const std::string kPast = std::string(kProjectColumns) + kWhere +
                                    "AND p.end_at < ? ORDER BY p.start_at DESC, p.id DESC";
-  std::vector<ProjectRecord> out;
-  auto c = pool_.acquire();
-  if (!c) return out;
-  db::Statement st(*c, (period == Period::kLive ? kLive : kPast).c_str());
-  st.bind(1, user_id).bind(2, master_id).bind(3, day_id).bind(4, today);
-  while (st.next_row()) out.push_back(read_project(st));
-  return out;
+  return rows((period == Period::kLive ? kLive : kPast).c_str(),
+              [&](db::Statement& st) {
+                st.bind(1, user_id).bind(2, master_id).bind(3, day_id).bind(4, today);
+              },
+              read_project);
 }
 
 std::optional<ProjectRecord> SqliteStore::project(int64_t project_id) {
   static const std::string kSql = std::string(kProjectColumns) + "WHERE p.id = ?";
-  auto c = pool_.acquire();
-  if (!c) return std::nullopt;
-  db::Statement st(*c, kSql.c_str());
-  st.bind(1, project_id);
-  if (!st.next_row()) return std::nullopt;
-  return read_project(st);
+  return first_row(
+      kSql.c_str(), [&](db::Statement& st) { st.bind(1, project_id); }, read_project);
 }
 
 ProjectTeam SqliteStore::team(int64_t project_id) {
-  ProjectTeam team;
-  auto c = pool_.acquire();
-  if (!c) return team;
-  db::Statement st(*c,
-                   "SELECT u.id, u.name, u.role FROM assignments a "
-                   "JOIN users u ON u.id = a.user_id WHERE a.project_id = ? "
-                   "ORDER BY a.position, u.id");
-  st.bind(1, project_id);
-  while (st.next_row()) {
-    team.members.push_back({st.integer(0), st.text(1), static_cast<int>(st.integer(2))});
-  }
-  return team;
+  return {rows(
+      "SELECT u.id, u.name, u.role FROM assignments a "
+      "JOIN users u ON u.id = a.user_id WHERE a.project_id = ? ORDER BY a.position, u.id",
+      [&](db::Statement& st) { st.bind(1, project_id); },
+      [](const db::Statement& st) {
+        return Member{st.integer(0), st.text(1), static_cast<int>(st.integer(2))};
+      })};
 }
 
 bool SqliteStore::assigned(int64_t user_id, int64_t project_id) {
@@ -198,17 +180,13 @@ bool SqliteStore::assigned(int64_t user_id, int64_t project_id) {
 }
 
 std::vector<ItemRecord> SqliteStore::items(int64_t project_id) {
-  std::vector<ItemRecord> out;
-  auto c = pool_.acquire();
-  if (!c) return out;
-  db::Statement st(*c,
-                   "SELECT kind, title, max_quantity FROM items WHERE project_id = ? ORDER BY id");
-  st.bind(1, project_id);
-  while (st.next_row()) {
-    out.push_back(
-        {st.text(0) == "race" ? ItemKind::kRace : ItemKind::kStock, st.text(1), st.text(2)});
-  }
-  return out;
+  return rows(
+      "SELECT kind, title, max_quantity FROM items WHERE project_id = ? ORDER BY id",
+      [&](db::Statement& st) { st.bind(1, project_id); },
+      [](const db::Statement& st) {
+        return ItemRecord{st.text(0) == "race" ? ItemKind::kRace : ItemKind::kStock, st.text(1),
+                          st.text(2)};
+      });
 }
 
 }  // namespace kestrum::server

@@ -10,15 +10,13 @@ const char* kind_text(PhotoKind kind) {
 }  // namespace
 
 std::vector<DayValue> SqliteStore::day_values(int64_t project_id) {
-  std::vector<DayValue> out;
-  auto c = pool_.acquire();
-  if (!c) return out;
-  db::Statement st(*c,
-                   "SELECT day_key, kind, title, value FROM day_values WHERE project_id = ? "
-                   "ORDER BY day_key, kind, title");
-  st.bind(1, project_id);
-  while (st.next_row()) out.push_back({st.text(0), st.text(1), st.text(2), st.text(3)});
-  return out;
+  return rows(
+      "SELECT day_key, kind, title, value FROM day_values WHERE project_id = ? "
+      "ORDER BY day_key, kind, title",
+      [&](db::Statement& st) { st.bind(1, project_id); },
+      [](const db::Statement& st) {
+        return DayValue{st.text(0), st.text(1), st.text(2), st.text(3)};
+      });
 }
 
 bool SqliteStore::save_day_value(const DayValueUpdate& u) {
@@ -48,27 +46,23 @@ bool SqliteStore::add_photo(const PhotoRecord& p) {
 }
 
 std::vector<PhotoRecord> SqliteStore::photos(int64_t project_id, PhotoKind kind) {
-  std::vector<PhotoRecord> out;
-  auto c = pool_.acquire();
-  if (!c) return out;
-  db::Statement st(*c,
-                   "SELECT file, user_id, day_key, label, crew_code, players_id, created_ms "
-                   "FROM photos WHERE project_id = ? AND kind = ? ORDER BY created_ms, id");
-  st.bind(1, project_id).bind(2, kind_text(kind));
-  while (st.next_row()) {
-    PhotoRecord p;
-    p.file = st.text(0);
-    p.kind = kind;
-    p.project_id = project_id;
-    if (!st.is_null(1)) p.user_id = st.integer(1);
-    p.day_key = st.text(2);
-    p.label = st.text(3);
-    p.crew_code = st.text(4);
-    p.players_id = st.text(5);
-    p.created_ms = st.integer(6);
-    out.push_back(std::move(p));
-  }
-  return out;
+  return rows(
+      "SELECT file, user_id, day_key, label, crew_code, players_id, created_ms "
+      "FROM photos WHERE project_id = ? AND kind = ? ORDER BY created_ms, id",
+      [&](db::Statement& st) { st.bind(1, project_id).bind(2, kind_text(kind)); },
+      [&](const db::Statement& st) {
+        PhotoRecord p;
+        p.file = st.text(0);
+        p.kind = kind;
+        p.project_id = project_id;
+        if (!st.is_null(1)) p.user_id = st.integer(1);
+        p.day_key = st.text(2);
+        p.label = st.text(3);
+        p.crew_code = st.text(4);
+        p.players_id = st.text(5);
+        p.created_ms = st.integer(6);
+        return p;
+      });
 }
 
 bool SqliteStore::photo_exists(const std::string& file) {
@@ -89,15 +83,13 @@ std::optional<int64_t> SqliteStore::add_notification(int64_t user_id, const std:
 }
 
 std::vector<NotificationRecord> SqliteStore::notifications(int64_t user_id) {
-  std::vector<NotificationRecord> out;
-  auto c = pool_.acquire();
-  if (!c) return out;
-  db::Statement st(*c,
-                   "SELECT id, html, created_ms FROM notifications WHERE user_id = ? "
-                   "ORDER BY created_ms DESC, id DESC");
-  st.bind(1, user_id);
-  while (st.next_row()) out.push_back({st.integer(0), st.text(1), st.integer(2)});
-  return out;
+  return rows(
+      "SELECT id, html, created_ms FROM notifications WHERE user_id = ? "
+      "ORDER BY created_ms DESC, id DESC",
+      [&](db::Statement& st) { st.bind(1, user_id); },
+      [](const db::Statement& st) {
+        return NotificationRecord{st.integer(0), st.text(1), st.integer(2)};
+      });
 }
 
 bool SqliteStore::set_overview(int64_t master_id, const OverviewRecord& o) {
@@ -111,12 +103,12 @@ bool SqliteStore::set_overview(int64_t master_id, const OverviewRecord& o) {
 }
 
 std::optional<OverviewRecord> SqliteStore::overview(int64_t master_id) {
-  auto c = pool_.acquire();
-  if (!c) return std::nullopt;
-  db::Statement st(*c, "SELECT title, html FROM overviews WHERE master_id = ?");
-  st.bind(1, master_id);
-  if (!st.next_row()) return std::nullopt;
-  return OverviewRecord{st.text(0), st.text(1)};
+  return first_row(
+      "SELECT title, html FROM overviews WHERE master_id = ?",
+      [&](db::Statement& st) { st.bind(1, master_id); },
+      [](const db::Statement& st) {
+        return OverviewRecord{st.text(0), st.text(1)};
+      });
 }
 
 }  // namespace kestrum::server

@@ -43,32 +43,21 @@ std::optional<int64_t> SqliteStore::add_user(const NewUser& user) {
 }
 
 std::vector<UserRecord> SqliteStore::users() {
-  std::vector<UserRecord> out;
-  auto c = pool_.acquire();
-  if (!c) return out;
-  db::Statement st(*c, (std::string(kUserColumns) + "ORDER BY id").c_str());
-  while (st.next_row()) out.push_back(read_user(st));
-  return out;
+  static const std::string sql = std::string(kUserColumns) + "ORDER BY id";
+  return rows(
+      sql.c_str(), [](db::Statement&) {}, read_user);
 }
 
 std::optional<UserRecord> SqliteStore::user(int64_t id) {
-  auto c = pool_.acquire();
-  if (!c) return std::nullopt;
   static const std::string sql = std::string(kUserColumns) + "WHERE id = ?";
-  db::Statement st(*c, sql.c_str());
-  st.bind(1, id);
-  if (!st.next_row()) return std::nullopt;
-  return read_user(st);
+  return first_row(
+      sql.c_str(), [&](db::Statement& st) { st.bind(1, id); }, read_user);
 }
 
 std::optional<UserRecord> SqliteStore::user_by_email(const std::string& email) {
-  auto c = pool_.acquire();
-  if (!c) return std::nullopt;
   static const std::string sql = std::string(kUserColumns) + "WHERE email_key = ?";
-  db::Statement st(*c, sql.c_str());
-  st.bind(1, email_key(email));
-  if (!st.next_row()) return std::nullopt;
-  return read_user(st);
+  return first_row(
+      sql.c_str(), [&](db::Statement& st) { st.bind(1, email_key(email)); }, read_user);
 }
 
 bool SqliteStore::set_signed_out(int64_t user_id, bool signed_out) {
