@@ -13,14 +13,23 @@ std::string_view trim_xml_space(std::string_view s) {
   return s;
 }
 
-void append_text(const pugi::xml_node& node, std::string& out) {
-  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-    const pugi::xml_node_type type = child.type();
+// Walks the subtree in document order without recursion: the nesting depth comes from
+// the server, and a deep feed must not run the stack out.
+void append_text(const pugi::xml_node& element, std::string& out) {
+  pugi::xml_node node = element.first_child();
+  while (node) {
+    const pugi::xml_node_type type = node.type();
     if (type == pugi::node_pcdata || type == pugi::node_cdata) {
-      out += child.value();
-    } else if (type == pugi::node_element) {
-      append_text(child, out);
+      out += node.value();
+    } else if (type == pugi::node_element && node.first_child()) {
+      node = node.first_child();
+      continue;
     }
+    while (!node.next_sibling()) {
+      node = node.parent();
+      if (node == element) return;
+    }
+    node = node.next_sibling();
   }
 }
 

@@ -54,6 +54,22 @@ TEST(ListingFeed, TextSplitAcrossNodesIsJoinedAndTheFirstElementOfANameCounts) {
   EXPECT_EQ((*records)[0].titlename, "a&bcd");
 }
 
+// Nesting inside a field is read without recursion: a hostile or broken feed that is deep
+// but within the body cap must not exhaust the stack.
+TEST(ListingFeed, DeeplyNestedFieldIsReadWithoutExhaustingTheStack) {
+  constexpr int kDepth = 400000;
+  std::string body = "<data><project><titlename>";
+  body.reserve(body.size() + kDepth * 7 + 64);
+  for (int i = 0; i < kDepth; ++i) body += "<a>";
+  body += "deep";
+  for (int i = 0; i < kDepth; ++i) body += "</a>";
+  body += " end</titlename></project></data>";
+  const auto records = read_listing_records(body);
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 1u);
+  EXPECT_EQ((*records)[0].titlename, "deep end");
+}
+
 TEST(ListingFeed, DocumentEntitiesAreNeverExpanded) {
   const auto records = read_listing_records(
       "<!DOCTYPE r [<!ENTITY boom \"expanded\">]><r><i><titlename>&boom;</titlename></i></r>");
