@@ -2,6 +2,10 @@
 
 namespace kestrum {
 
+PushRegistration::~PushRegistration() {
+  client_.remove_notification_handler(key_of<&PushRegistration::onNotificationReceived>(this));
+}
+
 void PushRegistration::setup() {
   client_.set_settings(
       PushSettings{.auto_register = true, .in_app_alerts = false, .logging = true});

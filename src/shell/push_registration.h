@@ -17,6 +17,9 @@ class PushRegistration {
 
   PushRegistration(PushClient& client, std::string app_id, MarkedPushHook on_marked)
       : client_(client), app_id_(std::move(app_id)), on_marked_(std::move(on_marked)) {}
+  ~PushRegistration();
+  PushRegistration(const PushRegistration&) = delete;
+  PushRegistration& operator=(const PushRegistration&) = delete;
 
   // Settings, initialisation, and on a yes the notification handler and the ids request.
   void setup();

@@ -122,5 +122,20 @@ TEST_F(PushTest, AReportAfterTheRootIsGoneIsDropped) {
   EXPECT_EQ(pushes[screens::kExplorer], 0);
 }
 
+// The handler is keyed by the root's address, which a later root may well get again: a
+// stale key left behind would make the client refuse the new root's handler.
+TEST_F(PushTest, ARootThatIsGoneLeavesNoHandlerAndANewRootGetsPushes) {
+  start_to_check();
+  EXPECT_EQ(push.handler_count(), 1u);
+  shell.reset();
+  EXPECT_EQ(push.handler_count(), 0u);
+  shell = make_shell();
+  start_to_check();
+  EXPECT_EQ(push.handler_count(), 1u);
+  shell->show_screen(screens::kExplorer);
+  push.deliver(PushNotification{{{"foo", "bar"}}});
+  EXPECT_EQ(pushes[screens::kExplorer], 1);
+}
+
 }  // namespace
 }  // namespace kestrum::testing

@@ -9,6 +9,7 @@ class NullPush final : public PushClient {
   void set_settings(const PushSettings&) override {}
   bool init(std::string_view) override { return false; }
   void add_notification_handler(ListenerKey, NotificationHandler) override {}
+  void remove_notification_handler(ListenerKey) override {}
   void request_ids(IdsHandler) override {}
   void set_tag(std::string_view, std::string_view) override {}
 };

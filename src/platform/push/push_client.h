@@ -35,6 +35,9 @@ class PushClient {
   virtual bool init(std::string_view app_id) = 0;
   // Keyed by the handler's identity: registering the same key again changes nothing.
   virtual void add_notification_handler(ListenerKey key, NotificationHandler handler) = 0;
+  // Removing a key that is not there changes nothing. A receiver removes its handler when
+  // it goes, so a later receiver at the same address can register its own.
+  virtual void remove_notification_handler(ListenerKey key) = 0;
   // The handler may be called more than once while the registration completes; a later
   // request replaces the earlier handler.
   virtual void request_ids(IdsHandler handler) = 0;

@@ -16,6 +16,7 @@ class ScriptedPush final : public PushClient {
   void set_settings(const PushSettings& settings) override { settings_ = settings; }
   bool init(std::string_view app_id) override;
   void add_notification_handler(ListenerKey key, NotificationHandler handler) override;
+  void remove_notification_handler(ListenerKey key) override { received_.remove(key); }
   void request_ids(IdsHandler handler) override { ids_handler_ = std::move(handler); }
   void set_tag(std::string_view tag, std::string_view value) override;
 
