@@ -6,6 +6,7 @@
 
 #include "app/driver/driver_session.h"
 #include "platform/display/stage.h"
+#include "platform/display/text_input.h"
 #include "platform/push/scripted_push.h"
 #include "platform/store/memory_store.h"
 
@@ -77,6 +78,39 @@ TEST_F(DriverSessionTest, ReportsScreenOpenedAddressesAndTheBareStage) {
   EXPECT_EQ(tree["children"], Json::array());
   // Nothing on the stage: a tap lands on the stage itself.
   EXPECT_EQ(run(R"({"id":4,"cmd":"tap","x":10,"y":10})")["hit"], "");
+}
+
+// A script's numbers never push the virtual clock out of range, however large or repeated.
+TEST_F(DriverSessionTest, AdvanceRefusesToTakeTimePastTheHorizon) {
+  const Json far = run(R"({"id":1,"cmd":"advance","ms":9223372036854775807})");
+  EXPECT_EQ(far["ok"], false);
+  EXPECT_EQ(clock_.monotonic_ms(), 0);
+  constexpr int64_t kCentury = int64_t{100} * 365 * 24 * 60 * 60 * 1000;
+  EXPECT_EQ(run(R"({"id":2,"cmd":"advance","ms":)" + std::to_string(kCentury) + "}")["now_ms"],
+            kCentury);
+  EXPECT_EQ(run(R"({"id":3,"cmd":"advance","ms":1})")["ok"], false);
+  EXPECT_EQ(clock_.monotonic_ms(), kCentury);
+  // A settle with an endless time-out still answers once nothing is pending.
+  EXPECT_EQ(run(R"({"id":4,"cmd":"settle","timeout_ms":9223372036854775807})")["pending"], 0);
+}
+
+// Listeners may drop the field the driver just focused or typed into; the answer then
+// carries no text instead of reading a dead node.
+TEST_F(DriverSessionTest, FieldDroppedByItsOwnListenersIsReportedAsGone) {
+  auto* input = stage_.emplace_child<TextInput>("code");
+  input->changed.add({this, nullptr}, [this](TextInput& field) { stage_.remove_child(&field); });
+  const Json focused = run(R"({"id":1,"cmd":"focus","name":"code"})");
+  EXPECT_EQ(focused["text"], "");
+  const Json typed = run(R"({"id":2,"cmd":"type","text":"abc"})");
+  EXPECT_EQ(typed["ok"], true);
+  EXPECT_TRUE(typed["text"].is_null()) << typed.dump();
+  EXPECT_EQ(stage_.focus(), nullptr);
+
+  auto* other = stage_.emplace_child<TextInput>("other");
+  other->focus_in.add({this, nullptr}, [this](TextInput& field) { stage_.remove_child(&field); });
+  const Json gone = run(R"({"id":3,"cmd":"focus","name":"other"})");
+  EXPECT_EQ(gone["ok"], true);
+  EXPECT_TRUE(gone["text"].is_null()) << gone.dump();
 }
 
 }  // namespace

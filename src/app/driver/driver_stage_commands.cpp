@@ -24,6 +24,11 @@ std::string described_name(const std::string& name, const std::optional<std::str
   return "\"" + name + "\"" + (under ? " under \"" + *under + "\"" : "");
 }
 
+// What the driver reports of a field after an event ran its listeners: null once gone.
+Json text_if_alive(const TextInput& input, const WeakToken& alive) {
+  return alive.expired() ? Json(nullptr) : Json(reported_text(input));
+}
+
 Json where(Stage& stage, StagePoint p) {
   return Json{{"x", p.x}, {"y", p.y}, {"hit", node_path(*stage.hit_test({p.x, p.y}))}};
 }
@@ -89,8 +94,10 @@ DriverAnswer DriverSession::focus(DriverArgs& args) {
   for (Node* n : find_named(target_.stage, *name)) {
     auto* input = dynamic_cast<TextInput*>(n);
     if (input != nullptr && input->shown()) {
+      // A focus-in listener may drop the field it focused.
+      const WeakToken alive = input->token();
       target_.stage.set_focus(input);
-      return DriverAnswer::success({{"text", reported_text(*input)}});
+      return DriverAnswer::success({{"text", text_if_alive(*input, alive)}});
     }
   }
   return DriverAnswer::failure("no shown text input named \"" + *name + "\"");
@@ -101,8 +108,10 @@ DriverAnswer DriverSession::type(DriverArgs& args) {
   if (!text) return {};
   TextInput* input = target_.stage.focus();
   if (input == nullptr) return DriverAnswer::failure("no text input has the focus");
+  // A change listener may drop the field that was typed into.
+  const WeakToken alive = input->token();
   target_.stage.key_text(*text);
-  return DriverAnswer::success({{"text", reported_text(*input)}});
+  return DriverAnswer::success({{"text", text_if_alive(*input, alive)}});
 }
 
 DriverAnswer DriverSession::key(DriverArgs& args) {

@@ -10,6 +10,11 @@ namespace {
 
 // A single wait is short so that a count that drops without a post is still noticed.
 constexpr int64_t kSettleSliceMs = 50;
+// Virtual time goes no further than a century: far past anything a script needs, and far
+// enough from the clock's range that timer due times never overflow.
+constexpr int64_t kVirtualHorizonMs = int64_t{100} * 365 * 24 * 60 * 60 * 1000;
+// A real-time wait longer than a day is a wait for ever; capped so the deadline fits.
+constexpr int64_t kLongestSettleMs = int64_t{24} * 60 * 60 * 1000;
 
 std::optional<int64_t> duration_ms(DriverArgs& args, std::string_view key) {
   const auto ms = args.integer(key);
@@ -25,6 +30,8 @@ std::optional<int64_t> duration_ms(DriverArgs& args, std::string_view key) {
 DriverAnswer DriverSession::advance(DriverArgs& args) {
   const auto ms = duration_ms(args, "ms");
   if (!ms) return {};
+  if (*ms > kVirtualHorizonMs - target_.clock.monotonic_ms())
+    return DriverAnswer::failure("argument \"ms\" takes virtual time past a century");
   target_.loop.advance(target_.clock, *ms);
   return DriverAnswer::success({{"now_ms", target_.clock.monotonic_ms()}});
 }
@@ -33,7 +40,8 @@ DriverAnswer DriverSession::settle(DriverArgs& args) {
   const auto timeout_ms = duration_ms(args, "timeout_ms");
   if (!timeout_ms) return {};
   using Steady = std::chrono::steady_clock;
-  const auto deadline = Steady::now() + std::chrono::milliseconds(*timeout_ms);
+  const auto deadline =
+      Steady::now() + std::chrono::milliseconds(std::min(*timeout_ms, kLongestSettleMs));
   auto pending = [this] { return target_.outstanding() + (target_.loop.has_posted() ? 1 : 0); };
   for (;;) {
     // Delivers whatever has arrived; virtual time stays where it is.
