@@ -5,13 +5,27 @@
 #include <string>
 
 #include "platform/display/fonts.h"
+#include "platform/display/utf8.h"
 
 namespace kestrum {
 
+// Text from the server may hold bytes that are not UTF-8; Pango refuses such markup
+// whole, so each malformed byte becomes U+FFFD and the rest still shows as intended.
 std::string markup_escape(std::string_view plain) {
   std::string out;
   out.reserve(plain.size());
-  for (char c : plain) {
+  for (size_t i = 0; i < plain.size(); ++i) {
+    const char c = plain[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      const size_t n = utf8_sequence(plain.substr(i));
+      if (n == 0) {
+        out += "\uFFFD";
+      } else {
+        out.append(plain.substr(i, n));
+        i += n - 1;
+      }
+      continue;
+    }
     switch (c) {
       case '&':
         out += "&amp;";

@@ -7,7 +7,8 @@
 namespace kestrum {
 
 void rounded_rect_path(cairo_t* cr, double x, double y, double w, double h, double radius) {
-  const double r = std::clamp(radius, 0.0, std::min(w, h) / 2);
+  // A box under a pixel (a border inset in a tiny box) has no room for corners at all.
+  const double r = std::min(std::max(radius, 0.0), std::max(std::min(w, h) / 2, 0.0));
   if (r <= 0) {
     cairo_rectangle(cr, x, y, w, h);
     return;

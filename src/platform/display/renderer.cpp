@@ -141,6 +141,11 @@ struct DrawPass {
     in_pixels.ty = fy;
     // Anti-aliased edges reach a pixel past the geometry.
     const Rect box = in_pixels.map_rect(local).inflated(2);
+    // Too large (or not a number) to keep as pixels: checked before any int conversion.
+    constexpr double kLargest = 1 << 15;
+    if (!(std::abs(box.x) < kLargest && std::abs(box.y) < kLargest && box.width < kLargest &&
+          box.height < kLargest))
+      return false;
     const int left = static_cast<int>(std::floor(box.x)), top = static_cast<int>(std::floor(box.y));
     const int w = static_cast<int>(std::ceil(box.right())) - left;
     const int h = static_cast<int>(std::ceil(box.bottom())) - top;
@@ -160,13 +165,19 @@ struct DrawPass {
   }
 };
 
+// A device coordinate limited to [lo, hi] before it becomes an int; NaN (a node placed
+// from a bad number) goes to lo.
+int pixel_within(double v, int lo, int hi) {
+  if (!(v > lo)) return lo;
+  if (v >= hi) return hi;
+  return static_cast<int>(v);
+}
+
 IntRect device_rect(const Rect& r, const StageMapping& map, int max_w, int max_h) {
-  const int l = std::max(0, static_cast<int>(std::floor(r.x * map.scale + map.offset_x)) - 1);
-  const int t = std::max(0, static_cast<int>(std::floor(r.y * map.scale + map.offset_y)) - 1);
-  const int rr =
-      std::min(max_w, static_cast<int>(std::ceil(r.right() * map.scale + map.offset_x)) + 1);
-  const int b =
-      std::min(max_h, static_cast<int>(std::ceil(r.bottom() * map.scale + map.offset_y)) + 1);
+  const int l = pixel_within(std::floor(r.x * map.scale + map.offset_x) - 1, 0, max_w);
+  const int t = pixel_within(std::floor(r.y * map.scale + map.offset_y) - 1, 0, max_h);
+  const int rr = pixel_within(std::ceil(r.right() * map.scale + map.offset_x) + 1, 0, max_w);
+  const int b = pixel_within(std::ceil(r.bottom() * map.scale + map.offset_y) + 1, 0, max_h);
   if (rr <= l || b <= t) return {};
   return {l, t, rr - l, b - t};
 }

@@ -82,12 +82,15 @@ void Stage::press(double x, double y) {
   for (auto& [node, token] : pressed_)
     if (!token.expired()) NodeAccess::set_pressed(*node, false);
   Node* target = hit_test(pointer_);
+  const WeakToken target_token = target->token();
   pressed_ = chain_of(target);
   for (auto& [node, token] : pressed_)
     if (!token.expired()) NodeAccess::set_pressed(*node, true);
-  bubble(pressed_, &NodeAccess::press, pointer_);
+  // Bubbled over a copy: a listener may release the pointer, which empties the chain.
+  const Chain chain = pressed_;
+  bubble(chain, &NodeAccess::press, pointer_);
   // The press listeners may have torn the target down; focus only what still stands.
-  TextInput* input = pressed_.front().second.expired() ? nullptr : dynamic_cast<TextInput*>(target);
+  TextInput* input = target_token.expired() ? nullptr : dynamic_cast<TextInput*>(target);
   set_focus(input && input->stage() == this ? input : nullptr);
 }
 
@@ -111,8 +114,8 @@ void Stage::release(double x, double y) {
   if (!was_down) return;
   // The tap goes to the deepest node on both chains that is still alive and on this stage.
   for (size_t i = 0; i < released.size(); ++i) {
-    auto& [node, token] = released[i];
-    if (token.expired()) continue;
+    Node* node = released[i].first;
+    if (released[i].second.expired()) continue;
     const bool in_press = std::any_of(pressed.begin(), pressed.end(), [&](const auto& p) {
       return p.first == node && !p.second.expired();
     });

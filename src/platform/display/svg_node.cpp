@@ -116,10 +116,11 @@ void SvgNode::paint(PaintContext& ctx) const {
     return;
   }
   if (!cache_ || std::abs(cache_->sx - d.a) > 1e-9 || std::abs(cache_->sy - d.d) > 1e-9) {
+    // Checked before the conversion: a wild scale must not overflow the pixel count.
+    const double wd = std::ceil(box_w_ * d.a), hd = std::ceil(box_h_ * d.d);
+    if (!(wd > 0 && hd > 0 && wd <= 8192 && hd <= 8192)) return;
+    const int w = static_cast<int>(wd), h = static_cast<int>(hd);
     auto cache = std::make_shared<SvgCache>();
-    const int w = static_cast<int>(std::ceil(box_w_ * d.a));
-    const int h = static_cast<int>(std::ceil(box_h_ * d.d));
-    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return;
     cache->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cache->sx = d.a;
     cache->sy = d.d;

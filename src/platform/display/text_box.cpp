@@ -15,6 +15,7 @@ namespace kestrum {
 namespace {
 
 constexpr double kPango = PANGO_SCALE;
+constexpr double kWidestWrap = 1e6;
 
 PangoFontDescription* describe(const TextFormat& f) {
   PangoFontDescription* d = pango_font_description_new();
@@ -95,8 +96,9 @@ double TextBox::box_height() const {
 }
 
 void TextBox::set_box_size(double w, double h) {
-  w = std::max(w, 0.0);
-  h = std::max(h, 0.0);
+  // A size from a bad number (NaN, infinite) is no size: Pango takes whole units.
+  w = std::isfinite(w) ? std::max(w, 0.0) : 0.0;
+  h = std::isfinite(h) ? std::max(h, 0.0) : 0.0;
   if (w == box_w_ && h == box_h_) return;
   // The width moves wrapped lines and aligned ones.
   const bool rewrap = w != box_w_ && (word_wrap_ || format_.align != Align::kLeft);
@@ -189,7 +191,9 @@ void TextBox::ensure_layout() const {
   pango_font_description_free(desc);
   pango_layout_set_spacing(layout_, static_cast<int>(std::lround(format_.leading * kPango)));
   if (word_wrap_) {
-    pango_layout_set_width(layout_, static_cast<int>(std::max(0.0, box_w_ - 2 * kGutter) * kPango));
+    // Limited so the width stays within Pango's int units.
+    const double wrap = std::clamp(box_w_ - 2 * kGutter, 0.0, kWidestWrap);
+    pango_layout_set_width(layout_, static_cast<int>(wrap * kPango));
     pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
   }
   const std::string shown = shown_text();

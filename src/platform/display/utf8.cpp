@@ -15,32 +15,31 @@ size_t sequence_length(unsigned char lead) {
 
 }  // namespace
 
+size_t utf8_sequence(std::string_view s, char32_t* code_point) {
+  if (s.empty()) return 0;
+  const auto lead = static_cast<unsigned char>(s[0]);
+  const size_t n = sequence_length(lead);
+  if (n == 0 || n > s.size()) return 0;
+  char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(s[k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (b & 0x3F);
+  }
+  const bool overlong = (n == 2 && c < 0x80) || (n == 3 && c < 0x800) || (n == 4 && c < 0x10000);
+  if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  if (code_point != nullptr) *code_point = c;
+  return n;
+}
+
 std::vector<char32_t> utf8_decode(std::string_view s) {
   std::vector<char32_t> out;
   size_t i = 0;
   while (i < s.size()) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    const size_t n = sequence_length(lead);
-    if (n == 0 || i + n > s.size()) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    char32_t c = n == 1 ? lead : lead & (0x7F >> n);
-    bool ok = true;
-    for (size_t k = 1; k < n; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) ok = false;
-      c = (c << 6) | (b & 0x3F);
-    }
-    const bool overlong = (n == 2 && c < 0x80) || (n == 3 && c < 0x800) || (n == 4 && c < 0x10000);
-    if (!ok || overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    out.push_back(c);
-    i += n;
+    char32_t c = 0;
+    const size_t n = utf8_sequence(s.substr(i), &c);
+    out.push_back(n == 0 ? char32_t{0xFFFD} : c);
+    i += n == 0 ? 1 : n;
   }
   return out;
 }

@@ -5,6 +5,9 @@
 
 namespace kestrum {
 
+// Length of the well-formed sequence at the start of `text` (and its code point), or 0
+// when it does not start with one.
+size_t utf8_sequence(std::string_view text, char32_t* code_point = nullptr);
 // Code points of UTF-8 text; a malformed byte reads as U+FFFD.
 std::vector<char32_t> utf8_decode(std::string_view text);
 void utf8_append(std::string& out, char32_t c);

@@ -88,6 +88,19 @@ TEST_F(PointerTest, ListenerThatTearsDownThePageStopsTheBubbleSafely) {
   EXPECT_EQ(events.back(), "tap:button<button");  // the page was gone before its turn
 }
 
+// A press listener that ends the touch itself (a lost pointer, a page that releases on
+// press) empties the press chain while the press is still bubbling up it.
+TEST_F(PointerTest, PressListenerThatReleasesThePointerLeavesTheBubbleSound) {
+  auto* row = stage.emplace_child<Container>("row");
+  listen(*row);
+  Shape* box = add_box(*row, "box", {0, 0, 100, 40});
+  box->on_press().add({this, nullptr}, [&](const PointerEvent&) { stage.release(10, 10); });
+  stage.press(10, 10);
+  EXPECT_FALSE(stage.pointer_down());
+  EXPECT_EQ(events, (std::vector<std::string>{"press:box<box", "release:box<box", "release:row<box",
+                                              "tap:box<box", "tap:row<box", "press:row<box"}));
+}
+
 TEST_F(PointerTest, DisabledButtonTakesTheTouchButItsListenersStayQuiet) {
   auto* row = stage.emplace_child<Container>("row");
   listen(*row);

@@ -258,6 +258,37 @@ TEST(Render, RetainedFramesMatchAFullRender) {
   cairo_surface_destroy(window);
 }
 
+// Feeds read bad numbers as NaN, and a page may place a node from one; far-away or
+// unplaceable geometry must draw nothing of it rather than break the frame.
+TEST(Render, NodesPlacedAtNaNOrFarAwayDrawNothingAndTheRestStillShows) {
+  Stage stage;
+  auto* kept = add_rect(stage, {10, 10, 40, 40}, 0xFF0000);
+  auto* wild = add_rect(stage, {0, 0, 60, 60}, 0x00FF00);
+  auto* big = stage.emplace_child<Container>();
+  add_rect(*big, {0, 0, 30, 30}, 0x0000FF);
+  add_rect(*big, {1e12, 1e12, 30, 30}, 0x0000FF);
+  auto* text = stage.emplace_child<TextBox>("label");
+  text->set_word_wrap(true);
+  const StageMapping map = map_stage(ScaleMode::kShowAll, 480, 800);
+  cairo_surface_t* window = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 480, 800);
+  Renderer renderer;
+  renderer.render(stage, window, map);
+  const double nan = std::nan("");
+  for (double v : {nan, 1e300, -1e300, 1e15}) {
+    wild->set_position(v, v);
+    big->set_scale(1e9);
+    text->set_box_size(v, v);
+    for (int i = 0; i < 4; ++i) renderer.render(stage, window, map);  // incremental frames
+    kept->set_x(kept->x() + 1);
+    renderer.render(stage, window, map);
+  }
+  big->set_scale(1);
+  renderer.render(stage, window, map);
+  Picture p = render_stage(stage);
+  EXPECT_EQ(p.pixel(30, 30).r, 0xFF);
+  cairo_surface_destroy(window);
+}
+
 TEST(Render, StageTellsWhenItNeedsARedraw) {
   Stage stage;
   int changed = 0;

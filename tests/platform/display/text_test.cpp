@@ -99,5 +99,18 @@ TEST(Markup, EscapesAndBuildsTheTwoLineSectionText) {
   EXPECT_GT(t.line_metrics(1).height(), t.line_metrics(0).height() * 1.3);
 }
 
+// A value that is not UTF-8 must not turn the whole text into its markup source.
+TEST(Markup, BytesThatAreNotUtf8ShowAsReplacementCharacters) {
+  EXPECT_EQ(markup_escape("caf\xC3\xA9 \xFF<\xE2\x82"), "caf\xC3\xA9 \uFFFD&lt;\uFFFD\uFFFD");
+  TextBox t;
+  t.set_markup(two_line_markup("Venue",
+                               "Hall \xFF"
+                               "B"));
+  EXPECT_EQ(t.text(),
+            "Venue\nHall \uFFFD"
+            "B");
+  EXPECT_EQ(t.num_lines(), 2);
+}
+
 }  // namespace
 }  // namespace kestrum
