@@ -1,10 +1,10 @@
 #include "platform/store/key_file.h"
 
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -27,9 +27,11 @@ KeyFile::Status KeyFile::load(std::optional<MasterKey>& key) const {
     got += static_cast<size_t>(n);
   }
   ::close(fd);
+  if (got == MasterKey::kSize)
+    key = MasterKey::from_bytes(std::span<const uint8_t>(buf.data(), MasterKey::kSize));
+  // On every path, and in a way the compiler may not drop as a dead store.
+  sodium_memzero(buf.data(), buf.size());
   if (got != MasterKey::kSize) return Status::kBroken;
-  key = MasterKey::from_bytes(std::span<const uint8_t>(buf.data(), MasterKey::kSize));
-  std::fill(buf.begin(), buf.end(), uint8_t{0});
   return key->valid() ? Status::kLoaded : Status::kBroken;
 }
 

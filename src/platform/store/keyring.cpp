@@ -98,6 +98,8 @@ Keyring::Status Keyring::lookup(std::optional<MasterKey>& key) const {
             len == MasterKey::kSize) {
           bytes.resize(len);
           r.key = std::move(bytes);
+        } else {
+          sodium_memzero(bytes.data(), bytes.size());
         }
         secret_password_free(secret);
         return r;
