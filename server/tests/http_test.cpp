@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -43,6 +44,16 @@ class HttpTest : public ::testing::Test {
   std::string log() {
     std::lock_guard lock(log_mutex_);
     return log_;
+  }
+  // The HTTP library logs a request after its answer has gone out, so a client can see the
+  // answer before the line is written: wait (bounded) until `needle` shows up.
+  std::string log_once_it_holds(const std::string& needle) {
+    for (int i = 0; i < 500; ++i) {
+      std::string lines = log();
+      if (lines.find(needle) != std::string::npos) return lines;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return log();
   }
   static httplib::Headers octet_stream() { return {{"Content-type", "application/octet-stream"}}; }
   std::string id(int64_t v) const { return std::to_string(v); }
@@ -89,7 +100,7 @@ TEST_F(HttpTest, AnUnreadableQueryIsRefusedAndNoPasswordReachesTheLog) {
                      octet_stream(), "wut", "application/octet-stream");
   ASSERT_TRUE(good);
   EXPECT_EQ(kv_fields(good->body).at("filename"), "yes");
-  const std::string lines = log();
+  const std::string lines = log_once_it_holds("POST /kestrum/access.php 200");
   EXPECT_NE(lines.find("POST /kestrum/access.php 400"), std::string::npos) << lines;
   EXPECT_NE(lines.find("POST /kestrum/access.php 200"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("SECRET"), std::string::npos) << lines;
