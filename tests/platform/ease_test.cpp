@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 
 namespace kestrum {
 namespace {
@@ -13,6 +14,13 @@ struct EaseCase {
   double u;
   double expected;  // for s = 10, c = 100, duration 1 s
 };
+
+// Readable case names in failure output.
+void PrintTo(const EaseCase& c, std::ostream* os) {
+  static constexpr const char* kNames[] = {"quintic in", "quintic out", "elastic out", "sine in",
+                                           "strong out"};
+  *os << kNames[static_cast<int>(c.ease)] << " at u=" << c.u;
+}
 
 class EaseTable : public ::testing::TestWithParam<EaseCase> {};
 
@@ -33,24 +41,28 @@ INSTANTIATE_TEST_SUITE_P(
         EaseCase{Ease::kQuinticIn, 0.5, 10 + 100 / 32.0}, EaseCase{Ease::kQuinticIn, 1, 110},
         EaseCase{Ease::kQuinticOut, 0, 10},
         EaseCase{Ease::kQuinticOut, 0.25, 10 + 100 * (1 - std::pow(0.75, 5))},
-        EaseCase{Ease::kQuinticOut, 0.5, 10 + 100 * (1 - 1 / 32.0)}, EaseCase{Ease::kQuinticOut, 1, 110},
-        EaseCase{Ease::kStrongOut, 0.5, 10 + 100 * (1 - 1 / 32.0)},
-        EaseCase{Ease::kSineIn, 0, 10}, EaseCase{Ease::kSineIn, 0.25, 110 - 100 * std::cos(std::numbers::pi / 8)},
-        EaseCase{Ease::kSineIn, 0.5, 110 - 100 * std::cos(std::numbers::pi / 4)}, EaseCase{Ease::kSineIn, 1, 110},
-        EaseCase{Ease::kElasticOut, 0, 10}, EaseCase{Ease::kElasticOut, 0.25, elastic(0.25, 1)},
+        EaseCase{Ease::kQuinticOut, 0.5, 10 + 100 * (1 - 1 / 32.0)},
+        EaseCase{Ease::kQuinticOut, 1, 110},
+        EaseCase{Ease::kStrongOut, 0.5, 10 + 100 * (1 - 1 / 32.0)}, EaseCase{Ease::kSineIn, 0, 10},
+        EaseCase{Ease::kSineIn, 0.25, 110 - 100 * std::cos(std::numbers::pi / 8)},
+        EaseCase{Ease::kSineIn, 0.5, 110 - 100 * std::cos(std::numbers::pi / 4)},
+        EaseCase{Ease::kSineIn, 1, 110}, EaseCase{Ease::kElasticOut, 0, 10},
+        EaseCase{Ease::kElasticOut, 0.25, elastic(0.25, 1)},
         EaseCase{Ease::kElasticOut, 0.5, elastic(0.5, 1)}, EaseCase{Ease::kElasticOut, 1, 110}));
 
 TEST(Ease, ElasticEndsAreExactAndTheCurveOvershoots) {
   EXPECT_EQ(ease_value(Ease::kElasticOut, 0, 0, 1, 1.0), 0.0);
   EXPECT_EQ(ease_value(Ease::kElasticOut, 1, 0, 1, 1.0), 1.0);
   double peak = 0;
-  for (int i = 1; i < 100; ++i) peak = std::max(peak, ease_value(Ease::kElasticOut, i / 100.0, 0, 1, 1.0));
+  for (int i = 1; i < 100; ++i)
+    peak = std::max(peak, ease_value(Ease::kElasticOut, i / 100.0, 0, 1, 1.0));
   EXPECT_GT(peak, 1.0);
 }
 
 TEST(Ease, ElasticPeriodFollowsTheDuration) {
   // With D = 2 s the period is 0.6 s: the same u gives the same value as for 1 s.
-  EXPECT_NEAR(ease_value(Ease::kElasticOut, 0.3, 0, 1, 2.0), ease_value(Ease::kElasticOut, 0.3, 0, 1, 1.0), 1e-12);
+  EXPECT_NEAR(ease_value(Ease::kElasticOut, 0.3, 0, 1, 2.0),
+              ease_value(Ease::kElasticOut, 0.3, 0, 1, 1.0), 1e-12);
 }
 
 }  // namespace
