@@ -4,10 +4,12 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -180,6 +182,98 @@ TEST_F(HttpTest, AHundredConcurrentUpdatesAreAllSaved) {
   std::string expected = ",";  // Cola and Lime come first and stay empty
   for (int i = 0; i < kUpdates; ++i) expected += "," + std::to_string(1000 + i);
   EXPECT_EQ(records[0].at("sales_quantity"), expected);
+}
+
+TEST_F(HttpTest, ARangeRequestGetsTheWholeBodyOnce) {
+  const std::string jpeg = checkin_picture("Ann Crew", "12:00", 0x2EC4B6);
+  ASSERT_EQ(world
+                .call("upload-multipart-v2.php",
+                      "user_id=photos&project_id=" + id(world.ids.running_project), jpeg)
+                .status,
+            200);
+  const auto photos = world.store->photos(world.ids.running_project, PhotoKind::kGallery);
+  ASSERT_EQ(photos.size(), 1u);
+  const std::string path = "/kestrum/photos/" + photos[0].file;
+  std::string ranges = "bytes=0-";
+  for (int i = 0; i < 300; ++i) ranges += ",0-";
+  auto c = client();
+  for (const std::string& target : {path, std::string("/kestrum/checker.php")}) {
+    auto many = c.Get(target.c_str(), {{"Range", ranges}});
+    ASSERT_TRUE(many) << target;
+    EXPECT_EQ(many->status, 200) << target;
+    EXPECT_LT(many->body.size(), jpeg.size() + 1) << target;
+  }
+  auto whole = c.Get(path.c_str(), {{"Range", ranges}});
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->body, jpeg);
+  // One range is not cut out of an answer that says 200 (the whole picture).
+  auto part = c.Get(path.c_str(), {{"Range", "bytes=0-9"}});
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->status, 200);
+  EXPECT_EQ(part->body, jpeg);
+}
+
+TEST_F(HttpTest, ARequestWritesNoLineOfItsOwnNorAPasswordIntoTheLog) {
+  auto c = client();
+  ASSERT_TRUE(c.Get("/kestrum/x%0AGET%20/kestrum/forged.php%20200%200"));
+  ASSERT_TRUE(c.Get("/kestrum/access.php%3FbarName%3DA%26barPassword%3DSECRET.9"));
+  ASSERT_TRUE(c.Get("/kestrum/checker.php"));
+  const std::string lines = log_once_it_holds("GET /kestrum/checker.php 200");
+  EXPECT_EQ(lines.find("\nGET /kestrum/forged.php"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("GET /kestrum/x\\x0aGET /kestrum/forged.php 200 0 404"), std::string::npos)
+      << lines;
+  EXPECT_EQ(lines.find("SECRET.9"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("barPassword"), std::string::npos) << lines;
+}
+
+// A progressive JPEG of `side` x `side` grey pixels: small as a file, large to decode.
+std::string progressive_jpeg(int side) {
+  std::vector<unsigned char> pixels(static_cast<size_t>(side) * static_cast<size_t>(side), 128);
+  tjhandle handle = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const int rc = tjCompress2(handle, pixels.data(), side, 0, side, TJPF_GRAY, &out, &size,
+                             TJSAMP_GRAY, 50, TJFLAG_PROGRESSIVE);
+  std::string bytes = rc == 0 ? std::string(reinterpret_cast<char*>(out), size) : std::string();
+  tjFree(out);
+  tjDestroy(handle);
+  return bytes;
+}
+
+// The largest resident size this process has reached, in kB.
+long peak_resident_kb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+TEST_F(HttpTest, ConcurrentUploadsOfLargePicturesDecodeAFewAtATime) {
+  // About 100 MB of decoding state each, from a file of a few hundred kilobytes.
+  const std::string jpeg = progressive_jpeg(7000);
+  ASSERT_FALSE(jpeg.empty());
+  ASSERT_LT(jpeg.size(), size_t{2} << 20);
+  constexpr int kUploads = 16;
+  const long before_kb = peak_resident_kb();
+  ASSERT_GT(before_kb, 0);
+  std::atomic<int> stored{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kUploads; ++i) {
+    threads.emplace_back([&] {
+      auto c = client();
+      auto res = c.Post(("/kestrum/upload-multipart-v2.php?user_id=photos&project_id=" +
+                         id(world.ids.running_project))
+                            .c_str(),
+                        octet_stream(), jpeg, "application/octet-stream");
+      if (res && res->status == 200) ++stored;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(stored.load(), kUploads);
+  // All sixteen at once would take some 1.6 GB; a few slots keep it well under 1 GB.
+  EXPECT_LT(peak_resident_kb() - before_kb, 1000L * 1024);
 }
 
 // Reads one response off a raw socket: its head, and a body of Content-Length bytes.

@@ -1,6 +1,10 @@
 // The start-up check, force-logout and access endpoints, on the service with a real store.
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
+#include <vector>
+
 #include "build_config.h"
 #include "http/settings_keys.h"
 #include "test_world.h"
@@ -107,6 +111,24 @@ TEST_F(SessionTest, AFailureAfterTheLockOutLocksAgainAtOnce) {
   access("NOBODY%40TEST.KESTRUM", "X");
   EXPECT_TRUE(login_locked(world.store->login_failures("nobody@test.kestrum"), world.clock.now_ms(),
                            policy));
+}
+
+// The request threads run logins side by side; each password check takes a while, so a
+// lock read before the check would let every try of a burst through.
+TEST_F(SessionTest, ABurstOfConcurrentTriesGetsNoMoreChecksThanTheLockAllows) {
+  const ThrottlePolicy policy;
+  constexpr int kTries = 16;
+  std::latch start(kTries);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kTries; ++i) {
+    threads.emplace_back([&] {
+      start.arrive_and_wait();
+      world.login->login("CREW@TEST.KESTRUM", "WRONG.1", "null");
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(world.store->login_failures("crew@test.kestrum").count, policy.max_failures);
+  EXPECT_EQ(access("CREW%40TEST.KESTRUM", kCrewPassword)["filename"], "no");
 }
 
 }  // namespace

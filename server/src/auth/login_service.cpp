@@ -11,14 +11,16 @@ bool login_locked(const LoginFailures& failures, int64_t now_ms, const ThrottleP
 std::optional<UserRecord> LoginService::login(const std::string& email, const std::string& password,
                                               const std::string& push_id) {
   if (email.empty()) return std::nullopt;
-  // While locked nothing is checked or counted, so the lock ends on time.
-  if (login_locked(store_.login_failures(email), clock_.now_ms(), policy_)) return std::nullopt;
+  // The attempt counts as a failure before the slow check, so a burst of concurrent
+  // attempts cannot all pass the lock before any failure is counted. While locked nothing
+  // is checked or counted, so the lock ends on time.
+  const int64_t now_ms = clock_.now_ms();
+  const bool counted = store_.count_login_attempt(
+      email, now_ms, [&](const LoginFailures& f) { return login_locked(f, now_ms, policy_); });
+  if (!counted) return std::nullopt;
   auto user = store_.user_by_email(email);
   const bool match = PasswordHasher::verify(user ? user->password_hash : std::string(), password);
-  if (!user || !match) {
-    store_.add_login_failure(email, clock_.now_ms());
-    return std::nullopt;
-  }
+  if (!user || !match) return std::nullopt;
   store_.clear_login_failures(email);
   const std::string kept_push_id = push_id == "null" ? std::string() : push_id;
   if (!store_.record_login(user->id, kept_push_id)) return std::nullopt;

@@ -2,22 +2,15 @@
 
 #include <sodium.h>
 
-#include <semaphore>
+#include "util/work_slots.h"
 
 namespace kestrum::server {
 namespace {
 
-std::counting_semaphore<4>& hashing_slots() {
-  static std::counting_semaphore<4> slots(4);
+WorkSlots& hashing_slots() {
+  static WorkSlots slots(4);
   return slots;
 }
-
-struct SlotLease {
-  SlotLease() { hashing_slots().acquire(); }
-  ~SlotLease() { hashing_slots().release(); }
-  SlotLease(const SlotLease&) = delete;
-  SlotLease& operator=(const SlotLease&) = delete;
-};
 
 // A hash of a random secret, checked against when there is no real hash to check.
 const std::string& decoy_hash() {
@@ -42,7 +35,7 @@ bool PasswordHasher::init() {
 }
 
 std::optional<std::string> PasswordHasher::hash(const std::string& password) {
-  SlotLease lease;
+  WorkSlots::Lease lease(hashing_slots());
   char out[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
@@ -56,7 +49,7 @@ bool PasswordHasher::verify(const std::string& encoded, const std::string& passw
                       encoded.rfind(crypto_pwhash_STRPREFIX, 0) == 0;
   const std::string& checked = usable ? encoded : decoy_hash();
   if (checked.empty()) return false;
-  SlotLease lease;
+  WorkSlots::Lease lease(hashing_slots());
   const bool match =
       crypto_pwhash_str_verify(checked.c_str(), password.data(), password.size()) == 0;
   return usable && match;

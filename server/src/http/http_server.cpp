@@ -1,5 +1,7 @@
 #include "http/http_server.h"
 
+#include "http/request_log.h"
+
 #include <httplib.h>
 #include <sys/socket.h>
 
@@ -71,9 +73,16 @@ void HttpServer::apply_tuning() {
     listen_socket_ = sock;
   });
   server_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    if (!logger_) return;
-    logger_(req.method + " " + req.path + " " + std::to_string(res.status) + " " +
-            std::to_string(res.body.size()));
+    if (logger_) logger_(request_log_line(req.method, req.path, res.status, res.body.size()));
+  });
+  // The library answers several ranges of one body with a copy of the body per range,
+  // built in memory, so a short Range header could ask for thousands of copies of a
+  // photo; and it cuts one range out of a body answered as 200, which reads as the whole.
+  // A server may ignore Range: every answer is the whole body. The request is the
+  // library's own non-const object, handed over read-only.
+  server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    const_cast<httplib::Request&>(req).ranges.clear();
+    return httplib::Server::HandlerResponse::Unhandled;
   });
   server_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty()) res.set_content(std::to_string(res.status) + "\n", "text/plain");

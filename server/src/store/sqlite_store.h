@@ -27,7 +27,8 @@ class SqliteStore final : public Store {
   bool set_signed_out(int64_t user_id, bool signed_out) override;
   bool record_login(int64_t user_id, const std::string& push_id) override;
   LoginFailures login_failures(const std::string& email) override;
-  LoginFailures add_login_failure(const std::string& email, int64_t at_ms) override;
+  bool count_login_attempt(const std::string& email, int64_t at_ms,
+                           const std::function<bool(const LoginFailures&)>& locked) override;
   void clear_login_failures(const std::string& email) override;
 
   std::optional<int64_t> add_master(const MasterRecord& master) override;

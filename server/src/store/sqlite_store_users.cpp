@@ -80,21 +80,19 @@ LoginFailures SqliteStore::login_failures(const std::string& email) {
   return read_failures(*c, email_key(email));
 }
 
-LoginFailures SqliteStore::add_login_failure(const std::string& email, int64_t at_ms) {
+bool SqliteStore::count_login_attempt(const std::string& email, int64_t at_ms,
+                                      const std::function<bool(const LoginFailures&)>& locked) {
   auto c = pool_.acquire();
-  if (!c) return {};
+  if (!c) return false;
   const std::string key = email_key(email);
+  // The write lock is taken before the read, so no other attempt slips in between.
   db::Transaction tx(*c);
-  {
-    db::Statement st(*c,
-                     "INSERT INTO login_failures (email_key, count, last_ms) VALUES (?, 1, ?) "
-                     "ON CONFLICT (email_key) DO UPDATE SET count = login_failures.count + 1, "
-                     "last_ms = excluded.last_ms");
-    if (!st.bind(1, key).bind(2, at_ms).run()) return {};
-  }
-  LoginFailures failures = read_failures(*c, key);
-  tx.commit();
-  return failures;
+  if (!tx.ok() || locked(read_failures(*c, key))) return false;
+  db::Statement st(*c,
+                   "INSERT INTO login_failures (email_key, count, last_ms) VALUES (?, 1, ?) "
+                   "ON CONFLICT (email_key) DO UPDATE SET count = login_failures.count + 1, "
+                   "last_ms = excluded.last_ms");
+  return st.bind(1, key).bind(2, at_ms).run() && tx.commit();
 }
 
 void SqliteStore::clear_login_failures(const std::string& email) {

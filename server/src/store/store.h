@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,12 @@ class Store {
 
   // Failed logins in a row, per e-mail address (known or not).
   virtual LoginFailures login_failures(const std::string& email) = 0;
-  virtual LoginFailures add_login_failure(const std::string& email, int64_t at_ms) = 0;
+  // Counts an attempt for `email` as a failure (a success clears it afterwards), in one
+  // step with reading the failures before it, so that concurrent attempts each see the
+  // others. Nothing is counted and false comes back when `locked` says those failures
+  // lock the address.
+  virtual bool count_login_attempt(const std::string& email, int64_t at_ms,
+                                   const std::function<bool(const LoginFailures&)>& locked) = 0;
   virtual void clear_login_failures(const std::string& email) = 0;
 
   // Events: master events, their days, the projects of a day.
