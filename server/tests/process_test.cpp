@@ -108,6 +108,13 @@ bool decodes_as_jpeg(const std::string& bytes) {
   return ok;
 }
 
+TEST_F(ProcessTest, DemoOnADatabaseOfItsOwnOffersNoAccountsThatAreNotThere) {
+  ASSERT_EQ(admin({"user", "add", "OWN@KESTRUM.TEST", "Olu Own", "3"}, "OWN.PASS\n"), 0);
+  ASSERT_TRUE(start());
+  EXPECT_TRUE(accounts.empty()) << accounts.front().email;
+  EXPECT_EQ(login({3, "CREW@KESTRUM.DEMO", "CREW.3", 0}).at("filename"), "no");
+}
+
 TEST_F(ProcessTest, TheDemoPrintsItsAddressAndOneSignInPerRoleThatWorks) {
   ASSERT_TRUE(start());
   ASSERT_EQ(accounts.size(), 3u);

@@ -26,6 +26,8 @@ std::string url_host(const std::string& host) {
 
 void print_demo_accounts(Store& store) {
   for (const auto& account : demo_accounts(store)) {
+    // A database seeded otherwise may not hold them; never offer an account that is not there.
+    if (account.id == 0) continue;
     std::printf("demo account: role %d  %s  password %s  (%s, id %lld)\n", account.role,
                 account.email.c_str(), account.password.c_str(), account.name.c_str(),
                 static_cast<long long>(account.id));
