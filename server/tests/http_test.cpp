@@ -9,13 +9,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "demo/demo_pictures.h"
 #include "http/http_server.h"
+#include "photos/jpeg_check.h"
 #include "test_world.h"
+#include "util/work_slots.h"
 
 namespace kestrum::server::testing {
 namespace {
@@ -240,24 +241,13 @@ std::string progressive_jpeg(int side) {
   return bytes;
 }
 
-// The largest resident size this process has reached, in kB.
-long peak_resident_kb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
 TEST_F(HttpTest, ConcurrentUploadsOfLargePicturesDecodeAFewAtATime) {
   // About 100 MB of decoding state each, from a file of a few hundred kilobytes.
   const std::string jpeg = progressive_jpeg(7000);
   ASSERT_FALSE(jpeg.empty());
   ASSERT_LT(jpeg.size(), size_t{2} << 20);
   constexpr int kUploads = 16;
-  const long before_kb = peak_resident_kb();
-  ASSERT_GT(before_kb, 0);
+  jpeg_check_slots_for_testing().reset_peak();
   std::atomic<int> stored{0};
   std::vector<std::thread> threads;
   for (int i = 0; i < kUploads; ++i) {
@@ -272,8 +262,9 @@ TEST_F(HttpTest, ConcurrentUploadsOfLargePicturesDecodeAFewAtATime) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(stored.load(), kUploads);
-  // All sixteen at once would take some 1.6 GB; a few slots keep it well under 1 GB.
-  EXPECT_LT(peak_resident_kb() - before_kb, 1000L * 1024);
+  // All sixteen at once would take some 1.6 GB; only a few decode at the same time.
+  EXPECT_LE(jpeg_check_slots_for_testing().peak(), kJpegCheckSlots);
+  EXPECT_GE(jpeg_check_slots_for_testing().peak(), 1);
 }
 
 // Reads one response off a raw socket: its head, and a body of Content-Length bytes.

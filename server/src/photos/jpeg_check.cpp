@@ -64,4 +64,8 @@ JpegVerdict check_jpeg(std::string_view bytes) {
   return JpegVerdict::kValid;
 }
 
+WorkSlots& jpeg_check_slots_for_testing() {
+  return decoding_slots();
+}
+
 }  // namespace kestrum::server

@@ -16,4 +16,8 @@ inline constexpr int kJpegCheckSlots = 4;
 // warning passes. The dimensions are checked before any pixel memory is taken.
 JpegVerdict check_jpeg(std::string_view bytes);
 
+class WorkSlots;
+// The slots the checks share, so tests can see how many ran at once.
+WorkSlots& jpeg_check_slots_for_testing();
+
 }  // namespace kestrum::server

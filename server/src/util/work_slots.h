@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <semaphore>
 
@@ -14,8 +16,17 @@ class WorkSlots {
   // Holds one slot while it lives.
   class Lease {
    public:
-    explicit Lease(WorkSlots& slots) : slots_(slots) { slots_.slots_.acquire(); }
-    ~Lease() { slots_.slots_.release(); }
+    explicit Lease(WorkSlots& slots) : slots_(slots) {
+      slots_.slots_.acquire();
+      const int now = ++slots_.in_use_;
+      int seen = slots_.peak_.load();
+      while (now > seen && !slots_.peak_.compare_exchange_weak(seen, now)) {
+      }
+    }
+    ~Lease() {
+      --slots_.in_use_;
+      slots_.slots_.release();
+    }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
 
@@ -23,8 +34,14 @@ class WorkSlots {
     WorkSlots& slots_;
   };
 
+  // The most leases held at once since the last reset: how tests see the bound hold.
+  int peak() const { return peak_.load(); }
+  void reset_peak() { peak_ = in_use_.load(); }
+
  private:
   std::counting_semaphore<kMaxSlots> slots_;
+  std::atomic<int> in_use_{0};
+  std::atomic<int> peak_{0};
 };
 
 }  // namespace kestrum::server
