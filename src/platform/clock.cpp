@@ -16,7 +16,9 @@ LocalTime local_time_of(int64_t wall_ms) {
                    tm.tm_hour,        tm.tm_min, tm.tm_sec};
 }
 
-LocalTime Clock::local_time() const { return local_time_of(wall_ms()); }
+LocalTime Clock::local_time() const {
+  return local_time_of(wall_ms());
+}
 
 int64_t SystemClock::monotonic_ms() const {
   using namespace std::chrono;

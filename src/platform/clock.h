@@ -6,9 +6,9 @@ namespace kestrum {
 // Local calendar time, as the upload file name needs it (month counted from 0).
 struct LocalTime {
   int year = 1970;
-  int month = 0;     // 0..11
-  int day = 1;       // 1..31
-  int weekday = 4;   // 0 = Sunday
+  int month = 0;    // 0..11
+  int day = 1;      // 1..31
+  int weekday = 4;  // 0 = Sunday
   int hours = 0;
   int minutes = 0;
   int seconds = 0;

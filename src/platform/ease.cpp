@@ -18,7 +18,8 @@ double ease_value(Ease ease, double u, double s, double c, double duration_s) {
       const double d = duration_s;
       if (d <= 0) return s + c;
       const double p = 0.3 * d;
-      return s + c + c * std::pow(2.0, -10.0 * u) * std::sin((u * d - p / 4) * 2 * std::numbers::pi / p);
+      return s + c +
+             c * std::pow(2.0, -10.0 * u) * std::sin((u * d - p / 4) * 2 * std::numbers::pi / p);
     }
     case Ease::kSineIn:
       return s + c - c * std::cos(u * std::numbers::pi / 2);

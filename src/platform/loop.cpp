@@ -76,8 +76,8 @@ std::optional<int64_t> Loop::next_timer_ms() const {
 
 std::optional<int64_t> Loop::next_frame_ms() const {
   if (frame_listeners_.empty()) return std::nullopt;
-  return frame_base_ms_ +
-         static_cast<int64_t>(std::llround(static_cast<double>(frame_index_ + 1) * kFrameIntervalMs));
+  return frame_base_ms_ + static_cast<int64_t>(std::llround(static_cast<double>(frame_index_ + 1) *
+                                                            kFrameIntervalMs));
 }
 
 std::optional<int64_t> Loop::next_due_ms() const {
@@ -123,7 +123,8 @@ void Loop::run_due() {
   }
   if (auto f = next_frame_ms(); f && *f <= now) {
     // In real time a late frame catches up to now rather than replaying missed frames.
-    const auto behind = static_cast<int64_t>(static_cast<double>(now - frame_base_ms_) / kFrameIntervalMs);
+    const auto behind =
+        static_cast<int64_t>(static_cast<double>(now - frame_base_ms_) / kFrameIntervalMs);
     if (behind > frame_index_ + 1) frame_index_ = behind - 1;
     run_frame();
     run_posted();

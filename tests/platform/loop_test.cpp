@@ -53,7 +53,8 @@ TEST_F(LoopFixture, RepeatingTimerTicksOneToNThenCompletes) {
   timer.on_complete([&] { trace.push_back("done@" + std::to_string(clock.monotonic_ms())); });
   timer.start();
   loop.advance(clock, 10000);
-  EXPECT_EQ(trace, (std::vector<std::string>{"tick1@1000", "tick2@2000", "tick3@3000", "done@3000"}));
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"tick1@1000", "tick2@2000", "tick3@3000", "done@3000"}));
   EXPECT_FALSE(timer.running());
 }
 

@@ -14,7 +14,8 @@ struct TweenFixture : ::testing::Test {
 };
 
 TEST_F(TweenFixture, SetsStartAtOnceEasedValuesPerFrameThenExactEndAndOneFinish) {
-  Tween t(loop, [&](double v) { value = v; }, 0, 1, 0.5, Ease::kQuinticIn);
+  Tween t(
+      loop, [&](double v) { value = v; }, 0, 1, 0.5, Ease::kQuinticIn);
   EXPECT_EQ(value, 0);
   int finishes = 0;
   t.finished.add({&finishes, nullptr}, [&](Tween&) { ++finishes; });
@@ -29,8 +30,10 @@ TEST_F(TweenFixture, SetsStartAtOnceEasedValuesPerFrameThenExactEndAndOneFinish)
 }
 
 TEST_F(TweenFixture, LaterTweenWinsWhileBothRunThenEarlierGoesOnToItsEnd) {
-  Tween longer(loop, [&](double v) { value = v; }, 0, 100, 1.0, Ease::kQuinticOut);
-  Tween shorter(loop, [&](double v) { value = v; }, 50, 60, 0.5, Ease::kQuinticOut);
+  Tween longer(
+      loop, [&](double v) { value = v; }, 0, 100, 1.0, Ease::kQuinticOut);
+  Tween shorter(
+      loop, [&](double v) { value = v; }, 50, 60, 0.5, Ease::kQuinticOut);
   EXPECT_EQ(value, 50);
   loop.advance(clock, 200);
   EXPECT_GE(value, 50);
@@ -46,7 +49,8 @@ TEST_F(TweenFixture, LaterTweenWinsWhileBothRunThenEarlierGoesOnToItsEnd) {
 
 TEST_F(TweenFixture, ExpiredGuardStopsTouchingTheTargetButStillFinishes) {
   auto owner = std::make_unique<WeakFactory>();
-  Tween t(loop, [&](double v) { value = v; }, 0, 1, 0.5, Ease::kQuinticIn, owner->token());
+  Tween t(
+      loop, [&](double v) { value = v; }, 0, 1, 0.5, Ease::kQuinticIn, owner->token());
   bool finished = false;
   t.finished.add({&finished, nullptr}, [&](Tween&) { finished = true; });
   owner.reset();
