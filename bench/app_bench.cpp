@@ -19,7 +19,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using kestrum::e2e::ChildProcess;
+using kestrum::test_support::ChildProcess;
 
 std::string temp_dir(const char* label) {
   std::string pattern = (std::filesystem::temp_directory_path() /

@@ -1,5 +1,5 @@
 #pragma once
-#include <sys/types.h>
+#include "child_process.h"
 
 #include <optional>
 #include <string>
@@ -22,9 +22,7 @@ class ServerProcess {
   int stop();
 
  private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string pending_;
+  test_support::ChildProcess process_;
 };
 
 struct RunResult {

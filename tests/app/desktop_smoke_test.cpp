@@ -25,7 +25,7 @@ TEST(DesktopProgram, StartsDrawsAFrameAndQuitsOnSigterm) {
   if (!xvfb_run) GTEST_SKIP() << "xvfb-run is not installed";
   const std::string dir = temp_folder("desktop");
   const std::string log = dir + "/stderr.txt";
-  e2e::ChildProcess x;
+  test_support::ChildProcess x;
   ASSERT_TRUE(x.start({*xvfb_run, "-a", "-s", "-screen 0 800x1000x24", KESTRUM_PROGRAM,
                        "--data-dir", dir, "--base-url", "http://127.0.0.1:1"},
                       log));

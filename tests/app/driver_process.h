@@ -25,7 +25,7 @@ class DriverProcess {
   int finish();
 
  private:
-  e2e::ChildProcess process_;
+  test_support::ChildProcess process_;
   bool started_ = false;
   int next_id_ = 1;
 };

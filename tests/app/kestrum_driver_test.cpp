@@ -76,7 +76,7 @@ TEST(KestrumProgram, AnswersOneLinePerCommandFromAShellPipe) {
   const std::string script =
       "printf '{\"id\":1,\"cmd\":\"screen\"}\\n{\"id\":2,\"cmd\":\"log\"}\\n' | " +
       std::string(KESTRUM_PROGRAM) + " --driver --data-dir " + dir + " 2>/dev/null";
-  ASSERT_EQ(e2e::run_to_end({"/bin/sh", "-c", script}, out), 0);
+  ASSERT_EQ(test_support::run_to_end({"/bin/sh", "-c", script}, out), 0);
   std::ifstream in(out);
   std::vector<Json> lines;
   for (std::string line; std::getline(in, line);)
@@ -91,7 +91,7 @@ TEST(KestrumProgram, AnswersOneLinePerCommandFromAShellPipe) {
 
 TEST(KestrumProgram, UnknownOptionsPrintUsageAndExitTwo) {
   const std::string out = temp_folder("options") + "/out.txt";
-  EXPECT_EQ(e2e::run_to_end({KESTRUM_PROGRAM, "--no-such-option"}, out), 2);
+  EXPECT_EQ(test_support::run_to_end({KESTRUM_PROGRAM, "--no-such-option"}, out), 2);
   const std::string text = read_file(out);
   EXPECT_NE(text.find("--base-url"), std::string::npos) << text;
 }

@@ -55,7 +55,7 @@ void DemoServer::stop() {
 bool DemoServer::admin(const std::vector<std::string>& args) {
   std::vector<std::string> argv{program_, "--data", data_dir_};
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_to_end(argv, log_path_) == 0;
+  return test_support::run_to_end(argv, log_path_) == 0;
 }
 
 }  // namespace kestrum::e2e

@@ -41,7 +41,7 @@ class DemoServer {
   std::string base_url_;
   std::string error_;
   std::vector<DemoAccount> accounts_;
-  ChildProcess process_;
+  test_support::ChildProcess process_;
 };
 
 }  // namespace kestrum::e2e

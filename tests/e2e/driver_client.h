@@ -37,7 +37,7 @@ class DriverClient {
   std::vector<std::string> log_lines();
 
  private:
-  ChildProcess process_;
+  test_support::ChildProcess process_;
   int next_id_ = 1;
   std::string error_;
 };

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -14,7 +15,7 @@
 
 extern char** environ;
 
-namespace kestrum::e2e {
+namespace kestrum::test_support {
 
 namespace {
 
@@ -64,8 +65,10 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (!stderr_path.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+  }
   auto args = c_argv(argv);
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -87,11 +90,14 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
 }
 
 bool ChildProcess::write_line(const std::string& line) {
+  return write(line + "\n");
+}
+
+bool ChildProcess::write(std::string_view data) {
   if (in_fd_ < 0) return false;
-  std::string data = line + "\n";
   size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = write(in_fd_, data.data() + done, data.size() - done);
+    const ssize_t n = ::write(in_fd_, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
@@ -124,6 +130,16 @@ std::optional<std::string> ChildProcess::read_line(int64_t timeout_ms) {
     }
     buffer_.append(chunk, static_cast<size_t>(n));
   }
+}
+
+std::string ChildProcess::read_to_end(int64_t timeout_ms) {
+  const int64_t deadline = now_ms() + timeout_ms;
+  std::string out;
+  while (auto line = read_line(std::max<int64_t>(0, deadline - now_ms()))) out += *line + "\n";
+  // A last line without its newline.
+  out += buffer_;
+  buffer_.clear();
+  return out;
 }
 
 void ChildProcess::close_stdin() {
@@ -170,4 +186,4 @@ int run_to_end(const std::vector<std::string>& argv, const std::string& output_p
   return -1;
 }
 
-}  // namespace kestrum::e2e
+}  // namespace kestrum::test_support
