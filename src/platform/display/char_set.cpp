@@ -1,6 +1,6 @@
 #include "platform/display/char_set.h"
 
-#include "platform/display/utf8.h"
+#include "platform/utf8.h"
 
 namespace kestrum {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/display/fonts.h"
-#include "platform/display/utf8.h"
+#include "platform/utf8.h"
 
 namespace kestrum {
 
@@ -14,18 +14,7 @@ namespace kestrum {
 std::string markup_escape(std::string_view plain) {
   std::string out;
   out.reserve(plain.size());
-  for (size_t i = 0; i < plain.size(); ++i) {
-    const char c = plain[i];
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      const size_t n = utf8_sequence(plain.substr(i));
-      if (n == 0) {
-        out += "\uFFFD";
-      } else {
-        out.append(plain.substr(i, n));
-        i += n - 1;
-      }
-      continue;
-    }
+  for (const char c : utf8_sanitize(plain)) {
     switch (c) {
       case '&':
         out += "&amp;";

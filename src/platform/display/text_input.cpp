@@ -5,7 +5,7 @@
 
 #include "platform/display/paint_context.h"
 #include "platform/display/paint_util.h"
-#include "platform/display/utf8.h"
+#include "platform/utf8.h"
 
 namespace kestrum {
 

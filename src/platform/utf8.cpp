@@ -1,4 +1,4 @@
-#include "platform/display/utf8.h"
+#include "platform/utf8.h"
 
 namespace kestrum {
 
@@ -77,6 +77,22 @@ size_t utf8_length(std::string_view s) {
   for (char ch : s)
     if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++n;
   return n;
+}
+
+std::string utf8_sanitize(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const size_t n = utf8_sequence(text);
+    if (n == 0) {
+      out += "\uFFFD";
+      text.remove_prefix(1);
+    } else {
+      out.append(text.substr(0, n));
+      text.remove_prefix(n);
+    }
+  }
+  return out;
 }
 
 }  // namespace kestrum

@@ -14,5 +14,7 @@ void utf8_append(std::string& out, char32_t c);
 // Byte offset of the n-th code point (the size when n is past the end).
 size_t utf8_offset(std::string_view text, size_t n);
 size_t utf8_length(std::string_view text);
+// The text with each byte that does not begin a well-formed sequence as U+FFFD.
+std::string utf8_sanitize(std::string_view text);
 
 }  // namespace kestrum
