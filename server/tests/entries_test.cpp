@@ -22,7 +22,7 @@ struct EntriesTest : ::testing::Test {
   }
   size_t photo_files() const {
     size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(world.folder.path() + "/photos")) {
+    for (const auto& entry : std::filesystem::directory_iterator(world.folder.str() + "/photos")) {
       (void)entry;
       ++n;
     }
@@ -118,9 +118,9 @@ TEST_F(EntriesTest, TheClientsFileNameIsKeptAsALabelNeverAsAPath) {
   ASSERT_EQ(photos.size(), 1u);
   EXPECT_EQ(photos[0].label, "../../kestrum.db");
   EXPECT_TRUE(PhotoFiles::valid_name(photos[0].file));
-  EXPECT_TRUE(std::filesystem::exists(world.folder.path() + "/photos/" + photos[0].file));
+  EXPECT_TRUE(std::filesystem::exists(world.folder.str() + "/photos/" + photos[0].file));
   EXPECT_EQ(photo_files(), 1u);
-  EXPECT_GT(std::filesystem::file_size(world.folder.path() + "/kestrum.db"), 0u);
+  EXPECT_GT(std::filesystem::file_size(world.folder.str() + "/kestrum.db"), 0u);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class ProcessTest : public ::testing::Test {
  protected:
   // Starts the server on a free port; the address is the first line it prints.
   bool start(bool demo = true) {
-    std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--data", folder.path(), "--quiet"};
+    std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--data", folder.str(), "--quiet"};
     if (demo) args.push_back("--demo");
     if (!server.start(args)) return false;
     const auto first = server.read_line(30000);
@@ -47,7 +47,7 @@ class ProcessTest : public ::testing::Test {
     return true;
   }
   int admin(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> all = {"--data", folder.path()};
+    std::vector<std::string> all = {"--data", folder.str()};
     all.insert(all.end(), args.begin(), args.end());
     return run_server_command(all, input).status;
   }
@@ -205,7 +205,7 @@ TEST_F(ProcessTest, AdminCommandsChangeWhatTheRunningServerAnswers) {
 
   ASSERT_EQ(admin({"user", "add", "NEW@KESTRUM.TEST", "Nia New", "2"}, "NEW.PASS\n"), 0);
   EXPECT_EQ(login({2, "NEW@KESTRUM.TEST", "NEW.PASS", 0}).at("username"), "Nia New");
-  const auto listed = run_server_command({"--data", folder.path(), "user", "list"});
+  const auto listed = run_server_command({"--data", folder.str(), "user", "list"});
   EXPECT_EQ(listed.status, 0);
   EXPECT_NE(listed.out.find("NEW@KESTRUM.TEST"), std::string::npos);
 }
@@ -259,7 +259,7 @@ TEST_F(ProcessTest, ARestartKeepsEverythingAndDoesNotSeedTwice) {
 }
 
 TEST_F(ProcessTest, ThePublicUrlIsTheBaseOfEveryPhotoAddress) {
-  ASSERT_TRUE(server.start({"--listen", "127.0.0.1:0", "--data", folder.path(), "--quiet", "--demo",
+  ASSERT_TRUE(server.start({"--listen", "127.0.0.1:0", "--data", folder.str(), "--quiet", "--demo",
                             "--public-url", "https://photos.example:9443/"}));
   const auto first = server.read_line(30000);
   ASSERT_TRUE(first);
@@ -274,9 +274,9 @@ TEST_F(ProcessTest, ThePublicUrlIsTheBaseOfEveryPhotoAddress) {
 
 TEST_F(ProcessTest, BadOptionsAreRefusedAndHelpIsThere) {
   EXPECT_EQ(run_server_command({"--help"}).status, 0);
-  EXPECT_NE(run_server_command({"--listen", "no-port", "--data", folder.path()}).status, 0);
-  EXPECT_NE(run_server_command({"--data", folder.path(), "signout", "abc"}).status, 0);
-  EXPECT_NE(run_server_command({"--data", folder.path(), "signout", "42"}).status, 0);
+  EXPECT_NE(run_server_command({"--listen", "no-port", "--data", folder.str()}).status, 0);
+  EXPECT_NE(run_server_command({"--data", folder.str(), "signout", "abc"}).status, 0);
+  EXPECT_NE(run_server_command({"--data", folder.str(), "signout", "42"}).status, 0);
 }
 
 }  // namespace

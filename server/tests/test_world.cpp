@@ -12,23 +12,11 @@
 
 namespace kestrum::server::testing {
 
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kestrum-server-XXXXXX").string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data())) path_ = buffer.data();
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
 TestWorld::TestWorld() : clock(local_wall_ms(CivilDate{2025, 3, 14}, 12, 0)) {
   PasswordHasher::init();
   std::string error;
-  store = SqliteStore::open(folder.path() + "/kestrum.db", &error);
-  photos = std::make_unique<PhotoFiles>(folder.path() + "/photos");
+  store = SqliteStore::open(folder.str() + "/kestrum.db", &error);
+  photos = std::make_unique<PhotoFiles>(folder.str() + "/photos");
   photos->prepare();
   login = std::make_unique<LoginService>(*store, clock, ThrottlePolicy{});
   service = std::make_unique<Service>(

@@ -8,6 +8,7 @@
 #include "http/service.h"
 #include "photos/photo_files.h"
 #include "store/sqlite_store.h"
+#include "temp_dir.h"
 #include "util/civil_date.h"
 
 namespace kestrum::server::testing {
@@ -24,18 +25,7 @@ class FixedClock final : public WallClock {
   int64_t ms_;
 };
 
-// A temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using TempFolder = test_support::TempDir;
 
 // The ids of the small world every service test starts from. Today is Friday
 // 14 March 2025, noon local time.

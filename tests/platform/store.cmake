@@ -6,7 +6,7 @@ add_executable(store_tests
   ${CMAKE_CURRENT_LIST_DIR}/store/file_store_test.cpp
 )
 target_include_directories(store_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(store_tests PRIVATE kestrum_store PkgConfig::KESTRUM_STORE_TEST_SQLITE
+target_link_libraries(store_tests PRIVATE kestrum_store kestrum_test_process PkgConfig::KESTRUM_STORE_TEST_SQLITE
   GTest::gtest_main kestrum_warnings)
 gtest_discover_tests(store_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
 
@@ -14,5 +14,5 @@ add_executable(store_process_tests
   ${CMAKE_CURRENT_LIST_DIR}/store/store_process_test.cpp
 )
 target_include_directories(store_process_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(store_process_tests PRIVATE kestrum_store GTest::gtest_main kestrum_warnings)
+target_link_libraries(store_process_tests PRIVATE kestrum_store kestrum_test_process GTest::gtest_main kestrum_warnings)
 gtest_discover_tests(store_process_tests PROPERTIES LABELS slow DISCOVERY_TIMEOUT 60)

@@ -7,14 +7,14 @@
 #include "platform/store/file_store.h"
 #include "platform/store/memory_store.h"
 #include "protocol/numbers.h"
-#include "store/temp_dir.h"
+#include "temp_dir.h"
 
 namespace kestrum {
 namespace {
 
 // The store rules on the real store in a temporary folder.
 struct PreferenceStoreTest : ::testing::Test {
-  testing::TempDir tmp;
+  test_support::TempDir tmp;
   CollectingLog log;
   std::unique_ptr<FileSecureStore> file = open();
   PreferenceStore prefs{*file, log};

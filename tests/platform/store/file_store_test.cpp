@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "store/temp_dir.h"
+#include "temp_dir.h"
 
 namespace kestrum {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct FileStoreTest : ::testing::Test {
-  testing::TempDir tmp;
+  test_support::TempDir tmp;
   fs::path data_dir = tmp.path() / "data";
   CollectingLog log;
 

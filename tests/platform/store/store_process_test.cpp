@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/store/file_store.h"
-#include "store/temp_dir.h"
+#include "temp_dir.h"
 
 namespace kestrum {
 namespace {
@@ -25,7 +25,7 @@ FileStoreOptions options_in(const std::filesystem::path& dir, bool use_keyring) 
 // A writer that dies the hardest way right after its last write returned must still have
 // every acknowledged write on disk.
 TEST(StoreProcessTest, EveryWriteOfAKilledWriterIsThereAfterwards) {
-  testing::TempDir tmp;
+  test_support::TempDir tmp;
   constexpr int kWrites = 50;
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -79,7 +79,7 @@ class ScopedEnv {
 };
 
 TEST(StoreProcessTest, WithoutADBusSessionTheKeyGoesToAPrivateKeyFile) {
-  testing::TempDir tmp;
+  test_support::TempDir tmp;
   ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
   ScopedEnv runtime("XDG_RUNTIME_DIR", tmp.path().c_str());
   CollectingLog log;
@@ -92,7 +92,7 @@ TEST(StoreProcessTest, WithoutADBusSessionTheKeyGoesToAPrivateKeyFile) {
 // A bus that accepts the connection and never says a word: the keyring must be given up on,
 // and the store must still open.
 TEST(StoreProcessTest, ASilentKeyringIsGivenUpOnAndTheKeyFileServes) {
-  testing::TempDir tmp;
+  test_support::TempDir tmp;
   const std::string socket_path = (tmp.path() / "bus").string();
   const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(listener, 0);

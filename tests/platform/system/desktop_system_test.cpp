@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "store/temp_dir.h"
+#include "temp_dir.h"
 
 namespace kestrum {
 namespace {
@@ -26,7 +26,7 @@ TEST(DesktopSystemTest, DescriptionIsTheKernelNameAndReleaseUnlessGiven) {
 // A stand-in xdg-open first on PATH writes out each argument it got on a line of its own:
 // the address must arrive as one argument, untouched by any shell.
 TEST(DesktopSystemTest, TheBrowserGetsTheAddressAsOneArgumentWithoutAShell) {
-  testing::TempDir tmp;
+  test_support::TempDir tmp;
   const fs::path out = tmp.path() / "args";
   const fs::path script = tmp.path() / "xdg-open";
   {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace kestrum::testing {
+namespace kestrum::test_support {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
@@ -21,9 +21,10 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
 
  private:
   std::filesystem::path path_;
 };
 
-}  // namespace kestrum::testing
+}  // namespace kestrum::test_support
