@@ -190,12 +190,15 @@ void DesktopApp::draw() {
   mapping_ = mapping;
   Stage& stage = core_.stage();
   if (!new_frame && !stage.needs_redraw() && !present_again_) return;
-  const bool drew = !renderer_.render(stage, frame_.get(), mapping_).empty();
-  if (!drew && !new_frame && !present_again_) return;
+  const std::vector<IntRect> drawn = renderer_.render(stage, frame_.get(), mapping_);
+  if (drawn.empty() && !new_frame && !present_again_) return;
   present_again_ = false;
   cairo_surface_flush(frame_.get());
+  std::vector<SDL_Rect> changed;
+  changed.reserve(drawn.size());
+  for (const IntRect& r : drawn) changed.push_back(SDL_Rect{r.x, r.y, r.width, r.height});
   window_.present(cairo_image_surface_get_data(frame_.get()), size.width, size.height,
-                  cairo_image_surface_get_stride(frame_.get()));
+                  cairo_image_surface_get_stride(frame_.get()), changed);
   if (!first_frame_shown_) {
     first_frame_shown_ = true;
     std::fprintf(stderr, "kestrum: first frame drawn (%dx%d)\n", size.width, size.height);

@@ -40,7 +40,8 @@ PixelSize SdlWindow::point_size() const {
   return size;
 }
 
-void SdlWindow::present(const uint8_t* argb32, int width, int height, int stride) {
+void SdlWindow::present(const uint8_t* argb32, int width, int height, int stride,
+                        const std::vector<SDL_Rect>& changed) {
   if (width <= 0 || height <= 0) return;
   if (texture_ == nullptr || texture_size_ != PixelSize{width, height}) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -48,8 +49,17 @@ void SdlWindow::present(const uint8_t* argb32, int width, int height, int stride
                                  width, height);
     texture_size_ = {width, height};
     if (texture_ == nullptr) return;
+    SDL_UpdateTexture(texture_, nullptr, argb32, stride);
+  } else {
+    // The texture keeps what it had: a tween frame uploads only the few pixels it changed.
+    const SDL_Rect whole{0, 0, width, height};
+    for (const SDL_Rect& asked : changed) {
+      SDL_Rect r;
+      if (SDL_IntersectRect(&asked, &whole, &r) == SDL_FALSE) continue;
+      SDL_UpdateTexture(texture_, &r, argb32 + static_cast<ptrdiff_t>(r.y) * stride + r.x * 4,
+                        stride);
+    }
   }
-  SDL_UpdateTexture(texture_, nullptr, argb32, stride);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kestrum {
 
@@ -29,8 +30,10 @@ class SdlWindow {
   PixelSize pixel_size() const;
   // The window size in points, the unit of mouse coordinates.
   PixelSize point_size() const;
-  // Shows one picture of pixel_size(); `stride` is bytes per row.
-  void present(const uint8_t* argb32, int width, int height, int stride);
+  // Shows one picture of pixel_size(); `stride` is bytes per row. Only the `changed`
+  // rectangles are uploaded, unless the texture is new (then all of it is).
+  void present(const uint8_t* argb32, int width, int height, int stride,
+               const std::vector<SDL_Rect>& changed);
 
   SDL_Window* sdl_window() const { return window_; }
 
