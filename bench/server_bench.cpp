@@ -1,8 +1,7 @@
 // Requests per second against kestrum-server on 127.0.0.1. Each benchmark thread is one
-// kept-alive client connection, so Threads(32) is 32 concurrent connections. "tuned" is the
-// server as it ships (TCP_NODELAY, long keep-alive); "default" is cpp-httplib's own settings
-// (Nagle on, five requests per connection). "fixed body" is the bare HTTP layer answering
-// the listing's bytes from memory: the floor under the listing figure. wrk (from
+// kept-alive client connection, so Threads(32) is 32 concurrent connections. "fixed body"
+// is the bare HTTP layer answering the listing's bytes from memory: the floor under the
+// listing figure. wrk (from
 // scripts/packages.txt) against a running `kestrum-server --demo` gives matching figures:
 //   wrk -t8 -c32 -d5s 'http://127.0.0.1:PORT/kestrum/list.php?idNum=3&barName=live&...'
 #include <benchmark/benchmark.h>
@@ -47,7 +46,7 @@ struct Bench {
   std::unique_ptr<LoginService> login;
   std::unique_ptr<Service> service;
   std::string listing, photo;
-  Running tuned, untuned, fixed_tuned, fixed_untuned;
+  Running tuned, fixed_tuned;
 
   Bench() {
     PasswordHasher::init();
@@ -61,13 +60,11 @@ struct Bench {
         ServiceContext{*data.store, *data.photos, clock, *login, "http://127.0.0.1"});
     pick_targets();
     tuned.start(std::make_unique<HttpServer>(*service, HttpTuning{}, nullptr));
-    untuned.start(std::make_unique<HttpServer>(*service, HttpTuning::untuned(), nullptr));
     const std::string body = service
                                  ->handle(listing.substr(9, listing.find('?') - 9),
                                           Call{*FormFields::from_target(listing), "", ""})
                                  .body;
     fixed_tuned.start(HttpServer::fixed_body(body, HttpTuning{}));
-    fixed_untuned.start(HttpServer::fixed_body(body, HttpTuning::untuned()));
   }
   ~Bench() {
     std::error_code ignored;
@@ -146,11 +143,8 @@ void add(const char* name, Running Bench::*server, std::string Bench::*target) {
 int main(int argc, char** argv) {
   using kestrum::server::Bench;
   kestrum::server::add("listing feed/tuned", &Bench::tuned, &Bench::listing);
-  kestrum::server::add("listing feed/default", &Bench::untuned, &Bench::listing);
   kestrum::server::add("fixed body/tuned", &Bench::fixed_tuned, &Bench::listing);
-  kestrum::server::add("fixed body/default", &Bench::fixed_untuned, &Bench::listing);
   kestrum::server::add("stored photo/tuned", &Bench::tuned, &Bench::photo);
-  kestrum::server::add("stored photo/default", &Bench::untuned, &Bench::photo);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -24,6 +25,8 @@ namespace {
 class HttpTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A client still sending a body the server refused writes into a closed connection.
+    std::signal(SIGPIPE, SIG_IGN);
     http_ =
         std::make_unique<HttpServer>(*world.service, HttpTuning{}, [this](const std::string& l) {
           std::lock_guard lock(log_mutex_);

@@ -1,66 +1,139 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
-#include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "http/service.h"
 
-namespace httplib {
-class Server;
-}
+struct MHD_Connection;
+struct MHD_Daemon;
 
 namespace kestrum::server {
 
-// The HTTP layer's settings. The defaults keep connections open for many requests and
-// send small answers at once; `untuned()` gives the library's own defaults (Nagle on,
-// five requests per connection), for comparison in the benchmarks.
-struct HttpTuning {
-  bool tcp_nodelay = true;
-  size_t keep_alive_max_count = 100000;
-  time_t keep_alive_timeout_s = 30;
-  size_t threads = 64;
-  int listen_backlog = 1024;
+class WorkerPool;
 
-  static HttpTuning untuned();
+// The HTTP layer's settings and limits. A zero count means "sized to the machine".
+struct HttpTuning {
+  // Threads that read and write connections; each serves many connections.
+  size_t polling_threads = 0;
+  // Threads that run requests, so a slow one holds up no connection but its own.
+  size_t workers = 0;
+  size_t max_connections = 4096;
+  // Connections one client address may hold open at once.
+  size_t max_connections_per_address = 256;
+  // A connection with nothing sent or received for this long is closed.
+  unsigned idle_timeout_s = 30;
+  // A connection that has not sent a whole request head within this time is closed, so
+  // a client trickling header lines cannot hold a connection for ever.
+  unsigned head_deadline_s = 30;
+  // Room for the request line and the header block of one request; past it the answer
+  // is 414 (a long URL) or 431 and the connection is closed.
+  size_t head_bytes = 32 * 1024;
+  int listen_backlog = 1024;
+  // The client address is the first X-Forwarded-For hop (behind a reverse proxy); then
+  // the per-address connection cap is left off, as every connection comes from the proxy.
+  bool trust_proxy = false;
+
+  size_t polling_thread_count() const;
+  size_t worker_count() const;
 };
 
 // Request bodies larger than this are refused before they are read.
 inline constexpr size_t kMaxBodyBytes = 10 * 1024 * 1024;
+// How long a stop waits for requests in flight before it answers them 503.
+inline constexpr int kStopGraceMs = 10000;
 
 // One line per request; never the query, which can carry a password.
 using RequestLogger = std::function<void(const std::string& line)>;
+
+struct HttpRequest {
+  std::string method;
+  std::string path;    // percent-decoded, without the query
+  std::string target;  // as sent: path and query
+  std::string content_type;
+  std::string client;  // the client's address
+  std::string body;
+};
+
+// One request and its answer. The answer can come from any thread, at once or later;
+// until then the connection waits without holding a thread.
+class Exchange {
+ public:
+  const HttpRequest& request() const { return request_; }
+  // Sends `reply`; every call after the first does nothing.
+  void answer(Reply reply);
+
+ private:
+  friend class HttpServer;
+  explicit Exchange(class HttpServer& server) : server_(server) {}
+
+  HttpServer& server_;
+  HttpRequest request_;
+  std::mutex mutex_;
+  MHD_Connection* connection_ = nullptr;
+  bool dispatched_ = false;
+  bool suspended_ = false;
+  bool answered_ = false;
+  bool body_too_large_ = false;
+  std::optional<Reply> reply_;
+};
+
+using RequestHandler = std::function<void(const std::shared_ptr<Exchange>& exchange)>;
 
 // Serves the Service under "/kestrum/" on one address.
 class HttpServer {
  public:
   HttpServer(Service& service, HttpTuning tuning, RequestLogger logger);
+  // Any handler; it answers each exchange once, now or later.
+  HttpServer(RequestHandler handler, HttpTuning tuning, RequestLogger logger);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
-  // Binds and listens; port 0 picks a free port. The port bound, or nothing.
+  // Binds and listens; port 0 picks a free port. The port bound, or nothing. Connections
+  // wait in the backlog until run().
   std::optional<int> bind(const std::string& host, int port);
-  // Serves until stop(); false if it could not.
+  // Serves until stop(), then stops gracefully: no new connections, the requests in
+  // flight answered, then every connection closed. False if it could not serve.
   bool run();
+  // Any thread, also before run().
   void stop();
 
-  // The same server answering one fixed body at every path: the floor of the HTTP layer,
-  // for the benchmarks.
+  // The same layer answering one fixed body at every path, on the polling threads: the
+  // floor of the HTTP layer, for the benchmarks.
   static std::unique_ptr<HttpServer> fixed_body(std::string body, HttpTuning tuning);
 
  private:
-  HttpServer(HttpTuning tuning, RequestLogger logger);
-  void apply_tuning();
+  friend class Exchange;
+  struct Callbacks;
 
-  Service* service_ = nullptr;
+  void resume(Exchange& exchange);
+  void shut_down();
+
+  RequestHandler handler_;
   HttpTuning tuning_;
   RequestLogger logger_;
-  std::unique_ptr<httplib::Server> server_;
-  std::atomic<int> listen_socket_{-1};
+  std::unique_ptr<WorkerPool> workers_;
+  int listen_fd_ = -1;
+  MHD_Daemon* daemon_ = nullptr;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stop_requested_ = false;
+  bool shut_down_ = false;
+  std::set<std::shared_ptr<Exchange>> suspended_;
+  std::atomic<int> in_flight_{0};
+  std::atomic<bool> closing_{false};   // answers ask clients to close
+  std::atomic<bool> draining_{false};  // new requests are answered 503
+
+  class HeadDeadlines;
+  std::unique_ptr<HeadDeadlines> head_deadlines_;
 };
 
 }  // namespace kestrum::server
