@@ -104,18 +104,31 @@ void Node::set_visible(bool v) {
 
 // ---- bounds -------------------------------------------------------------------------
 
-void Node::bounds_into(const Matrix& to_space, BoundsBuilder& out) const {
-  if (auto own = content_bounds()) out.add(to_space.map_rect(*own));
-  if (children_.empty()) return;
-  const auto clip = clip_box();
-  BoundsBuilder inner;
-  BoundsBuilder& target = clip ? inner : out;
-  for (const auto& child : children_) {
-    if (!child->visible_) continue;
-    child->bounds_into(to_space * child->matrix(), target);
+// `to_space` maps this node's own (scrolled) coordinates; `own_window` cuts the result to the
+// node's scroll window, which local_bounds() leaves out.
+void Node::bounds_into(const Matrix& to_space, BoundsBuilder& out, bool own_window) const {
+  const bool cut = own_window && scroll_window_.has_value();
+  BoundsBuilder whole;
+  BoundsBuilder& all = cut ? whole : out;
+  if (auto own = content_bounds()) all.add(to_space.map_rect(*own));
+  if (!children_.empty()) {
+    const auto clip = clip_box();
+    BoundsBuilder inner;
+    BoundsBuilder& target = clip ? inner : all;
+    for (const auto& child : children_) {
+      // Hidden or collapsed to nothing: draws nothing, so takes no room.
+      if (!child->visible_ || !child->matrix().invertible()) continue;
+      child->bounds_into(to_space * child->content_matrix(), target, true);
+    }
+    if (clip && inner.has_any()) {
+      const Rect r = inner.rect().intersected(to_space.map_rect(*clip));
+      if (!r.empty()) all.add(r);
+    }
   }
-  if (clip && inner.has_any()) {
-    const Rect r = inner.rect().intersected(to_space.map_rect(*clip));
+  if (cut && whole.has_any()) {
+    const Rect& w = *scroll_window_;
+    const Rect r =
+        whole.rect().intersected(to_space.map_rect({w.x, w.y + scroll_y_, w.width, w.height}));
     if (!r.empty()) out.add(r);
   }
 }
@@ -127,7 +140,7 @@ Rect Node::bounds_in(const Node* space) const {
     to_space = inv ? *inv * to_space : Matrix{0, 0, 0, 0, 0, 0};
   }
   BoundsBuilder b;
-  bounds_into(to_space, b);
+  bounds_into(to_space, b, true);
   if (!b.has_any()) {
     const Point origin = to_space.map({0, 0});
     return {origin.x, origin.y, 0, 0};
@@ -137,14 +150,14 @@ Rect Node::bounds_in(const Node* space) const {
 
 Rect Node::bounds() const {
   BoundsBuilder b;
-  bounds_into(matrix(), b);
+  bounds_into(content_matrix(), b, true);
   if (!b.has_any()) return {x_, y_, 0, 0};
   return b.rect();
 }
 
 Rect Node::local_bounds() const {
   BoundsBuilder b;
-  bounds_into(Matrix{}, b);
+  bounds_into(Matrix{}, b, false);
   return b.rect();
 }
 
@@ -178,11 +191,31 @@ void Node::set_height(double h) {
   scale_to_size(h, false);
 }
 
+// ---- scroll window ------------------------------------------------------------------
+
+void Node::set_scroll_window(std::optional<Rect> viewport) {
+  if (scroll_window_ == viewport) return;
+  scroll_window_ = viewport;
+  if (!viewport) scroll_y_ = 0;
+  invalidate_placement();
+}
+
+void Node::set_scroll_y(double y) {
+  if (!scroll_window_ || !std::isfinite(y)) return;
+  if (assign(scroll_y_, y)) invalidate_placement();
+}
+
+Matrix Node::content_matrix() const {
+  Matrix m = matrix();
+  if (scroll_y_ != 0) m = m * Matrix::translation(0, -scroll_y_);
+  return m;
+}
+
 // ---- coordinates --------------------------------------------------------------------
 
 Matrix Node::concatenated_matrix() const {
-  Matrix m = matrix();
-  for (const Node* p = parent_; p; p = p->parent_) m = p->matrix() * m;
+  Matrix m = content_matrix();
+  for (const Node* p = parent_; p; p = p->parent_) m = p->content_matrix() * m;
   return m;
 }
 

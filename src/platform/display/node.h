@@ -95,6 +95,20 @@ class Node {
   virtual void set_width(double w);
   virtual void set_height(double h);
 
+  // A scroll window: the node's own drawing and its children are drawn and hit scroll_y()
+  // higher than its place and only inside `viewport` (in the node's unscrolled coordinates:
+  // where its own drawing sits at scroll 0). x and y stay. Moving the window is a placement
+  // change: the pixels kept of the children stay usable. nullopt removes the window (and
+  // the offset). Own coordinates (local_to_global, children, hit testing) are the scrolled
+  // ones; bounds() and stage_bounds() are cut to the viewport, local_bounds() is not.
+  void set_scroll_window(std::optional<Rect> viewport);
+  const std::optional<Rect>& scroll_window() const { return scroll_window_; }
+  double scroll_y() const { return scroll_y_; }
+  // Ignored while the node has no scroll window.
+  void set_scroll_y(double y);
+  // The transform from this node's own (scrolled) coordinates to its parent's.
+  Matrix content_matrix() const;
+
   // Node to root and back.
   Matrix concatenated_matrix() const;
   Point local_to_global(Point p) const;
@@ -194,7 +208,7 @@ class Node {
   friend struct NodeAccess;
 
   void insert_child(std::unique_ptr<Node> child, size_t index);
-  void bounds_into(const Matrix& to_space, BoundsBuilder& out) const;
+  void bounds_into(const Matrix& to_space, BoundsBuilder& out, bool own_window) const;
   void scale_to_size(double size, bool horizontal);
   void mark_ancestors();
   void forget_drawing();
@@ -206,6 +220,8 @@ class Node {
   bool visible_ = true;
   bool touchable_ = true;
   bool touch_children_ = true;
+  std::optional<Rect> scroll_window_;
+  double scroll_y_ = 0;
 
   Node* parent_ = nullptr;
   std::vector<std::unique_ptr<Node>> children_;

@@ -19,6 +19,7 @@ size_t first_needed_child(const Stage& stage) {
   for (size_t i = kids.size(); i-- > 0;) {
     const Node& n = *kids[i];
     if (!n.visible() || n.alpha() < 1 || NodeAccess::alpha_factor(n) < 1) continue;
+    if (n.scroll_window()) continue;  // its drawing moves and is cut to the window
     const Matrix m = n.matrix();
     if (!m.axis_aligned()) continue;
     const auto box = NodeAccess::opaque_box(n);
@@ -46,6 +47,9 @@ struct DrawPass {
   // While a cache is being drawn, descendants use the caches they have but make no new ones:
   // the outer pixels already hold them.
   bool building = false;
+  // Scroll windows being drawn: most of what lies in one is out of sight, so children that
+  // miss the clip are passed over.
+  int in_window = 0;
 
   bool wanted(const Node& node) const {
     if (!cull) return true;
@@ -79,12 +83,32 @@ struct DrawPass {
     cairo_save(cr);
     cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
     cairo_transform(cr, &cm);
+    const auto& window = node.scroll_window();
+    if (window) {
+      cairo_rectangle(cr, window->x, window->y, window->width, window->height);
+      cairo_clip(cr);
+      scroll(node.scroll_y());
+      ++in_window;
+    }
     cairo_matrix_t dm;
     cairo_get_matrix(cr, &dm);
     const Matrix device{dm.xx, dm.yx, dm.xy, dm.yy, dm.x0, dm.y0};
-    if (!(caching && !is_root && draw_cached(node, device, alpha)))
+    // A scroll window's pixels change with every step, so it is never kept as one piece.
+    if (!(caching && !is_root && !window && draw_cached(node, device, alpha)))
       draw_content(node, device, alpha);
+    if (window) --in_window;
     cairo_restore(cr);
+  }
+
+  // Moves the drawing up by `offset`, rounded to whole device pixels where the window is
+  // upright: the children then keep their sub-pixel place, so their kept pixels stay usable.
+  void scroll(double offset) {
+    if (offset == 0) return;
+    cairo_matrix_t dm;
+    cairo_get_matrix(cr, &dm);
+    double dy = -offset;
+    if (dm.xy == 0 && dm.yx == 0 && dm.yy > 0) dy = std::round(dy * dm.yy) / dm.yy;
+    cairo_translate(cr, 0, dy);
   }
 
   // The node's own drawing and its children, in the current user space.
@@ -96,7 +120,17 @@ struct DrawPass {
       cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
       cairo_clip(cr);
     }
-    for (const auto& child : node.children()) draw(*child, alpha);
+    if (in_window == 0) {
+      for (const auto& child : node.children()) draw(*child, alpha);
+      return;
+    }
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    const Rect seen{x1, y1, x2 - x1, y2 - y1};
+    for (const auto& child : node.children()) {
+      // Anti-aliased edges and hairlines reach a little past the bounds.
+      if (child->bounds().inflated(2).intersects(seen)) draw(*child, alpha);
+    }
   }
 
   // Blits the node's kept pixels, building them first once it has been drawn the same way

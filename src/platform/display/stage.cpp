@@ -1,6 +1,7 @@
 #include "platform/display/stage.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/display/node_access.h"
 #include "platform/display/text_input.h"
@@ -51,8 +52,14 @@ void Stage::set_background(Rgb color) {
 
 // ---- pointer ------------------------------------------------------------------------
 
+// `local` is in the node's unscrolled coordinates: a scroll window is checked there, then
+// the point moves into the scrolled coordinates that the node's content uses.
 Node* Stage::hit(Node* node, Point local) {
   if (!node->visible()) return nullptr;
+  if (const auto& window = node->scroll_window()) {
+    if (!window->contains(local)) return nullptr;
+    local.y += node->scroll_y();
+  }
   if (auto clip = NodeAccess::clip_box(*node); clip && !clip->contains(local)) return nullptr;
   const auto& kids = node->children();
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
@@ -99,6 +106,11 @@ void Stage::move(double x, double y) {
   if (move_.empty()) return;
   PointerEvent e{pointer_, hit_test(pointer_), this};
   move_.emit(e);
+}
+
+void Stage::roll_wheel(double x, double y, double dy) {
+  if (!std::isfinite(dy) || dy == 0) return;
+  wheel_.emit(WheelEvent{{x, y}, dy});
 }
 
 void Stage::release(double x, double y) {
@@ -212,7 +224,8 @@ void update_boxes(Node& node, const Matrix& parent_to_stage, bool parent_shown, 
   const bool redo = force || dirty;
   if (redo && NodeAccess::has_shown_box(node)) damage.push_back(NodeAccess::shown_box(node));
 
-  const Matrix m = parent_to_stage * node.matrix();
+  const Matrix placed = parent_to_stage * node.matrix();
+  const Matrix m = parent_to_stage * node.content_matrix();
   const bool shown = parent_shown && node.visible() && node.alpha() > 0 &&
                      NodeAccess::alpha_factor(node) > 0 && m.invertible();
   NodeAccess::clear_dirty(node);
@@ -233,6 +246,8 @@ void update_boxes(Node& node, const Matrix& parent_to_stage, bool parent_shown, 
       if (!k.empty()) all.add(k);
     }
     if (all.has_any()) box = all.rect();
+    if (box && node.scroll_window())
+      box = box->intersected(placed.map_rect(*node.scroll_window()).inflated(kEdge));
   }
   NodeAccess::set_shown_box(node, box);
   if (redo && box) damage.push_back(*box);

@@ -10,6 +10,16 @@ namespace kestrum {
 
 class TextInput;
 
+// One turn of the mouse wheel (or a touchpad's two-finger swipe).
+struct WheelEvent {
+  Point stage;  // where the pointer is, in stage coordinates
+  // How far to scroll down, in wheel notches: one click of a mouse wheel is 1, a touchpad
+  // gives fractions; negative scrolls up (towards the top of the content).
+  double dy = 0;
+};
+
+using WheelSignal = Signal<const WheelEvent&>;
+
 // The root of everything shown: 480 × 800 stage pixels. Pointer and keyboard input enter
 // here in stage coordinates.
 class Stage : public Node {
@@ -37,6 +47,9 @@ class Stage : public Node {
   Node* hit_test(Point stage_point);
   // Every move, wherever the pointer is, pressed or not.
   PointerSignal& on_move() { return move_; }
+  // The wheel turned with the pointer at (x, y); goes to every wheel listener.
+  void roll_wheel(double x, double y, double dy);
+  WheelSignal& wheel() { return wheel_; }
 
   // Keyboard input goes to the focused input through its rules.
   void key_text(std::string_view utf8);
@@ -70,6 +83,7 @@ class Stage : public Node {
   bool needs_redraw_ = true;
   Signal<> changed_;
   PointerSignal move_;
+  WheelSignal wheel_;
   std::vector<Rect> pending_damage_;
 
   bool pointer_down_ = false;
