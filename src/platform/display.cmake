@@ -1,6 +1,6 @@
 # The display tree, text layout and input, the stage, and the Cairo/Pango/librsvg renderer.
 pkg_check_modules(KESTRUM_DISPLAY_DEPS REQUIRED IMPORTED_TARGET
-  cairo pangocairo librsvg-2.0 fontconfig)
+  cairo pangocairo librsvg-2.0 fontconfig gumbo)
 
 add_library(kestrum_display STATIC
   ${CMAKE_CURRENT_LIST_DIR}/display/bitmap.cpp
@@ -8,6 +8,8 @@ add_library(kestrum_display STATIC
   ${CMAKE_CURRENT_LIST_DIR}/display/char_set.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/fonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/geometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/display/html_markup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/display/html_nesting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/markup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/multi_state_icon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/node.cpp
