@@ -1,0 +1,20 @@
+# Pictures: the decoders against pictures the tests make at run time, scaled decode, EXIF
+# orientation and the limits.
+pkg_check_modules(KESTRUM_IMAGE_FIXTURE_DEPS REQUIRED IMPORTED_TARGET libturbojpeg libpng
+  libwebp zlib)
+
+# Fixture pictures, shared with the fuzzer's seeds and the benchmarks.
+add_library(kestrum_image_fixtures STATIC ${CMAKE_CURRENT_LIST_DIR}/image/image_fixtures.cpp)
+target_include_directories(kestrum_image_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DIR}/image)
+target_link_libraries(kestrum_image_fixtures PUBLIC kestrum_display
+  PRIVATE PkgConfig::KESTRUM_IMAGE_FIXTURE_DEPS)
+
+add_executable(image_tests
+  ${CMAKE_CURRENT_LIST_DIR}/image/allocation_probe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image/decode_pool_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image/decode_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image/scaled_decode_test.cpp
+)
+target_link_libraries(image_tests PRIVATE kestrum_image kestrum_image_fixtures GTest::gtest_main
+  kestrum_warnings)
+gtest_discover_tests(image_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
