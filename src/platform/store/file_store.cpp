@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/store/fs_sync.h"
 #include "platform/store/key_file.h"
@@ -15,6 +18,10 @@ namespace {
 // A known text sealed under the key at creation; opening it proves the key is the right one.
 constexpr std::string_view kCheckText = "kestrum secure store";
 constexpr std::string_view kCheckAssociated = "\x01meta:key_check";
+
+// Opening tries again this often while another program holds the file locked.
+constexpr std::chrono::milliseconds kLockRetry{50};
+constexpr std::chrono::milliseconds kLongestLockAttempt{500};
 
 std::filesystem::path free_name(const std::filesystem::path& file) {
   const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
@@ -29,36 +36,44 @@ std::filesystem::path free_name(const std::filesystem::path& file) {
   return candidate;
 }
 
+bool has_content(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  return !ec && size > 0;
+}
+
 }  // namespace
 
 std::unique_ptr<FileSecureStore> FileSecureStore::open(const FileStoreOptions& options,
                                                        DebugLog& log) {
   std::unique_ptr<FileSecureStore> store(new FileSecureStore(options, log));
+  std::optional<std::string> unavailable;
   if (!crypto_ready()) {
-    log.write("secure store unavailable: no crypto library");
-    return store;
+    unavailable = "no crypto library";
+  } else if (!make_private_folder(options.data_dir)) {
+    unavailable = "cannot create the data folder";
+  } else {
+    unavailable = store->obtain_key();
+    if (!unavailable) unavailable = store->open_database();
   }
-  if (!make_private_folder(options.data_dir)) {
-    log.write("secure store unavailable: cannot create the data folder");
-    return store;
+  if (unavailable) {
+    log.write("secure store unavailable for this run: " + *unavailable +
+              "; the app keeps nothing until it starts again");
   }
-  if (!store->obtain_key()) {
-    log.write("secure store unavailable: no master key");
-    return store;
-  }
-  if (!store->open_database()) log.write("secure store unavailable: cannot start a store");
   return store;
 }
 
 FileSecureStore::FileSecureStore(const FileStoreOptions& options, DebugLog& log)
     : options_(options), log_(log), db_path_(options.data_dir / kDatabaseName) {}
 
-bool FileSecureStore::obtain_key() {
+std::optional<std::string> FileSecureStore::obtain_key() {
   const KeyFile file(options_.data_dir / kKeyFileName);
   switch (file.load(key_)) {
     case KeyFile::Status::kLoaded:
       key_source_ = KeySource::kKeyFile;
-      return true;
+      return std::nullopt;
+    case KeyFile::Status::kUnreadable:
+      return "cannot read " + file.path().filename().string() + " (left as it is)";
     case KeyFile::Status::kBroken:
       // Whatever the old key sealed cannot be opened any more.
       set_aside(file.path(), "the key file is damaged");
@@ -72,57 +87,110 @@ bool FileSecureStore::obtain_key() {
     switch (keyring.lookup(key_)) {
       case Keyring::Status::kFound:
         key_source_ = KeySource::kKeyring;
-        return true;
+        return std::nullopt;
       case Keyring::Status::kAbsent: {
         MasterKey fresh = MasterKey::generate();
         if (fresh.valid() && keyring.store(fresh)) {
           key_ = std::move(fresh);
           key_source_ = KeySource::kKeyring;
-          return true;
+          return std::nullopt;
         }
         break;
       }
       case Keyring::Status::kNoAnswer:
+        // The store's key may well be in there: a new key would lock the store out for good.
+        if (has_content(db_path_)) return "the keyring did not answer";
+        break;
+      case Keyring::Status::kNoKeyring:
         break;
     }
   }
   MasterKey fresh = MasterKey::generate();
-  if (!fresh.valid() || !file.create(fresh)) return false;
+  if (!fresh.valid() || !file.create(fresh)) return "cannot write a new key file";
   key_ = std::move(fresh);
   key_source_ = KeySource::kKeyFile;
-  return true;
+  return std::nullopt;
 }
 
-bool FileSecureStore::open_database() {
-  if (db_.open(db_path_) && verify_or_init()) return true;
-  const std::string reason = db_.is_open() ? "its key does not open it" : db_.error_text();
-  db_.close();
-  set_aside_database(reason.c_str());
-  return db_.open(db_path_) && verify_or_init();
+std::optional<std::string> FileSecureStore::open_database() {
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + options_.lock_wait;
+  const std::string name = db_path_.filename().string();
+  std::string reason;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+    const auto attempt = std::clamp(left, kLockRetry, kLongestLockAttempt);
+    switch (try_open(static_cast<int>(attempt.count()), reason)) {
+      case Opening::kOpen:
+        return std::nullopt;
+      case Opening::kFailed:
+        db_.close();
+        return reason + " (" + name + " left as it is)";
+      case Opening::kBusy:
+        db_.close();
+        if (steady_clock::now() >= deadline) {
+          return "another program holds " + name + " locked (left as it is)";
+        }
+        std::this_thread::sleep_for(kLockRetry);
+        break;
+      case Opening::kDamaged:
+        set_aside_database(reason);
+        if (try_open(static_cast<int>(kLongestLockAttempt.count()), reason) == Opening::kOpen) {
+          return std::nullopt;
+        }
+        db_.close();
+        return "cannot start a new store: " + reason;
+    }
+  }
 }
 
-bool FileSecureStore::verify_or_init() {
+FileSecureStore::Opening FileSecureStore::try_open(int busy_timeout_ms, std::string& reason) {
+  if (!db_.open(db_path_, busy_timeout_ms)) return classify(db_.last_error(), reason);
+  return verify_or_init(reason);
+}
+
+FileSecureStore::Opening FileSecureStore::classify(int code, std::string& reason) {
+  reason = sqlite3_errstr(code);
+  if (sqlite_file_broken(code)) return Opening::kDamaged;
+  if (sqlite_file_busy(code)) return Opening::kBusy;
+  return Opening::kFailed;
+}
+
+FileSecureStore::Opening FileSecureStore::verify_or_init(std::string& reason) {
   if (!db_.exec("CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value BLOB NOT NULL);"
                 "CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY, value BLOB NOT NULL);")) {
-    return false;
+    return classify(db_.last_error(), reason);
   }
   SqliteDb::Statement check(db_, "SELECT value FROM meta WHERE name = 'key_check'");
   const int rc = check.step();
   if (rc == SQLITE_ROW) {
     const auto opened = unseal(*key_, check.column_blob(0), kCheckAssociated);
-    return opened && *opened == kCheckText;
+    if (opened && *opened == kCheckText) return Opening::kOpen;
+    reason = "its key does not open it";
+    return Opening::kDamaged;
   }
-  if (rc != SQLITE_DONE) return false;
+  if (rc != SQLITE_DONE) return classify(rc, reason);
   // A new file: nothing may be in it yet that another key sealed.
   SqliteDb::Statement count(db_, "SELECT COUNT(*) FROM entries");
-  if (count.step() != SQLITE_ROW || count.column_int(0) != 0) return false;
+  const int counted = count.step();
+  if (counted != SQLITE_ROW) return classify(counted, reason);
+  if (count.column_int(0) != 0) {
+    reason = "it holds values under no known key";
+    return Opening::kDamaged;
+  }
   SqliteDb::Statement insert(db_, "INSERT INTO meta(name, value) VALUES('key_check', ?1)");
   insert.bind_blob(1, seal(*key_, kCheckText, kCheckAssociated));
-  if (insert.step() != SQLITE_DONE) return false;
-  return sync_folder_of(db_path_);
+  const int inserted = insert.step();
+  if (inserted != SQLITE_DONE) return classify(inserted, reason);
+  if (!sync_folder_of(db_path_)) {
+    reason = "cannot sync the data folder";
+    return Opening::kFailed;
+  }
+  return Opening::kOpen;
 }
 
-void FileSecureStore::set_aside(const std::filesystem::path& file, const char* reason) {
+void FileSecureStore::set_aside(const std::filesystem::path& file, const std::string& reason) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return;
   const auto target = free_name(file);
@@ -136,7 +204,7 @@ void FileSecureStore::set_aside(const std::filesystem::path& file, const char* r
              target.filename().string() + " (" + reason + ")");
 }
 
-void FileSecureStore::set_aside_database(const char* reason) {
+void FileSecureStore::set_aside_database(const std::string& reason) {
   db_.close();
   set_aside(db_path_, reason);
   // The journal files belong to the old file; a new store must not replay them.
@@ -150,29 +218,52 @@ void FileSecureStore::set_aside_database(const char* reason) {
 bool FileSecureStore::recover(int code) {
   if (!sqlite_file_broken(code)) return false;
   set_aside_database("the file is damaged");
-  if (!db_.open(db_path_) || !verify_or_init()) {
+  std::string reason;
+  if (try_open(static_cast<int>(kLongestLockAttempt.count()), reason) != Opening::kOpen) {
     db_.close();
-    log_.write("secure store unavailable: cannot start a store");
+    log_.write("secure store unavailable for this run: cannot start a new store: " + reason);
     return false;
   }
   return true;
 }
 
-bool FileSecureStore::put(std::string_view key, std::string_view value) {
-  if (!available()) return false;
-  const std::string sealed = seal(*key_, value, key);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    int rc = 0;
-    {
-      SqliteDb::Statement st(db_,
-                             "INSERT INTO entries(key, value) VALUES(?1, ?2) "
-                             "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-      st.bind(1, key);
-      st.bind_blob(2, sealed);
-      rc = st.step();
+int FileSecureStore::write_entries(std::span<const StoreEntry> entries,
+                                   std::span<const std::string> sealed) {
+  if (!db_.exec("BEGIN IMMEDIATE")) return db_.last_error();
+  int code = SQLITE_OK;
+  {
+    SqliteDb::Statement st(db_,
+                           "INSERT INTO entries(key, value) VALUES(?1, ?2) "
+                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    for (size_t i = 0; i < entries.size() && code == SQLITE_OK; ++i) {
+      st.bind(1, entries[i].key);
+      st.bind_blob(2, sealed[i]);
+      const int rc = st.step();
+      if (rc != SQLITE_DONE) code = rc;
+      st.reset();
     }
-    if (rc == SQLITE_DONE) return true;
-    if (!recover(db_.last_error())) return false;
+  }
+  if (code == SQLITE_OK && db_.exec("COMMIT")) return SQLITE_OK;
+  if (code == SQLITE_OK) code = db_.last_error();
+  // Some errors end the transaction on their own; whatever is left of it goes.
+  if (db_.in_transaction()) db_.exec("ROLLBACK");
+  return code;
+}
+
+bool FileSecureStore::put(std::string_view key, std::string_view value) {
+  const StoreEntry entry{key, value};
+  return put_all({&entry, 1});
+}
+
+bool FileSecureStore::put_all(std::span<const StoreEntry> entries) {
+  if (!available()) return false;
+  std::vector<std::string> sealed;
+  sealed.reserve(entries.size());
+  for (const StoreEntry& e : entries) sealed.push_back(seal(*key_, e.value, e.key));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int code = write_entries(entries, sealed);
+    if (code == SQLITE_OK) return true;
+    if (!recover(code)) return false;
   }
   return false;
 }
@@ -189,11 +280,12 @@ std::optional<std::string> FileSecureStore::get(std::string_view key) {
   }
   if (rc == SQLITE_DONE) return std::nullopt;
   if (rc != SQLITE_ROW) {
-    recover(db_.last_error());
+    recover(rc);
     return std::nullopt;
   }
   auto value = unseal(*key_, sealed, key);
-  // A value that does not open was tampered with or damaged: the store is not to be trusted.
+  // A value that does not open under the right key was tampered with or damaged: the
+  // store is not to be trusted.
   if (!value) recover(SQLITE_CORRUPT);
   return value;
 }
@@ -208,7 +300,7 @@ bool FileSecureStore::remove(std::string_view key) {
       rc = st.step();
     }
     if (rc == SQLITE_DONE) return true;
-    if (!recover(db_.last_error())) return false;
+    if (!recover(rc)) return false;
   }
   return false;
 }

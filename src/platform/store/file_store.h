@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/debug_log.h"
 #include "platform/store/master_key.h"
@@ -17,11 +18,16 @@ struct FileStoreOptions {
   // file in the data folder holds it.
   bool use_keyring = true;
   std::chrono::milliseconds keyring_timeout{1500};
+  // How long opening waits for a file that another program holds locked.
+  std::chrono::milliseconds lock_wait{3000};
 };
 
 // The real store: a SQLite file in the data folder, each value sealed with the master key
-// and bound to its key name. A file that cannot be opened or decrypted is set aside
-// (renamed, never deleted) and a new, empty store takes its place.
+// and bound to its key name. Only a file that is really damaged (not a database, corrupt
+// pages, a value that does not open under the right key) is set aside, renamed and kept,
+// and a new, empty store takes its place. Anything that may pass (a lock held elsewhere, a
+// full disk, an I/O error, a keyring that does not answer) leaves the files as they are:
+// the store is then unavailable for this run and refuses every operation.
 class FileSecureStore final : public SecureStore {
  public:
   enum class KeySource { kNone, kKeyring, kKeyFile };
@@ -29,10 +35,11 @@ class FileSecureStore final : public SecureStore {
   static std::unique_ptr<FileSecureStore> open(const FileStoreOptions& options, DebugLog& log);
 
   bool put(std::string_view key, std::string_view value) override;
+  bool put_all(std::span<const StoreEntry> entries) override;
   std::optional<std::string> get(std::string_view key) override;
   bool remove(std::string_view key) override;
 
-  // False when not even a new store could be started; every operation then refuses.
+  // False when the store could not be opened for this run; every operation then refuses.
   bool available() const { return db_.is_open(); }
   KeySource key_source() const { return key_source_; }
   const std::filesystem::path& database_path() const { return db_path_; }
@@ -41,15 +48,24 @@ class FileSecureStore final : public SecureStore {
   static constexpr const char* kKeyFileName = "store.key";
 
  private:
+  // How an attempt to open the database ended.
+  enum class Opening { kOpen, kDamaged, kBusy, kFailed };
+
   FileSecureStore(const FileStoreOptions& options, DebugLog& log);
 
-  bool obtain_key();
-  bool open_database();
-  bool verify_or_init();
-  void set_aside(const std::filesystem::path& file, const char* reason);
-  void set_aside_database(const char* reason);
+  // Nothing, or why the store cannot be used this run.
+  std::optional<std::string> obtain_key();
+  std::optional<std::string> open_database();
+  Opening try_open(int busy_timeout_ms, std::string& reason);
+  Opening verify_or_init(std::string& reason);
+  // What an SQLite error says of the file; `reason` gets its text.
+  static Opening classify(int code, std::string& reason);
+  void set_aside(const std::filesystem::path& file, const std::string& reason);
+  void set_aside_database(const std::string& reason);
   // After an operation found the file damaged: set it aside and start a new one.
   bool recover(int code);
+  // One transaction of upserts; SQLITE_OK or the error that undid it.
+  int write_entries(std::span<const StoreEntry> entries, std::span<const std::string> sealed);
 
   FileStoreOptions options_;
   DebugLog& log_;

@@ -14,19 +14,29 @@ namespace kestrum {
 
 KeyFile::Status KeyFile::load(std::optional<MasterKey>& key) const {
   const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return errno == ENOENT ? Status::kMissing : Status::kBroken;
+  if (fd < 0) {
+    if (errno == ENOENT) return Status::kMissing;
+    return errno == ELOOP ? Status::kBroken : Status::kUnreadable;
+  }
   // Tighten a file whose mode was loosened behind our back.
   struct stat st {};
   if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, 0600);
   std::array<uint8_t, MasterKey::kSize + 1> buf{};
   size_t got = 0;
+  bool read_failed = false;
   while (got < buf.size()) {
     const ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
     if (n < 0 && errno == EINTR) continue;
+    // A folder in the key file's place is not a key; any other read error may pass.
+    read_failed = n < 0 && errno != EISDIR;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
   ::close(fd);
+  if (read_failed) {
+    sodium_memzero(buf.data(), buf.size());
+    return Status::kUnreadable;
+  }
   if (got == MasterKey::kSize)
     key = MasterKey::from_bytes(std::span<const uint8_t>(buf.data(), MasterKey::kSize));
   // On every path, and in a way the compiler may not drop as a dead store.

@@ -78,7 +78,7 @@ bool Keyring::session_bus_present() {
 }
 
 Keyring::Status Keyring::lookup(std::optional<MasterKey>& key) const {
-  if (!session_bus_present() || !crypto_ready()) return Status::kNoAnswer;
+  if (!session_bus_present() || !crypto_ready()) return Status::kNoKeyring;
   auto result =
       call_with_timeout<LookupResult>(timeout_, [id = store_id_](GCancellable* cancellable) {
         LookupResult r;

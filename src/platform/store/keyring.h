@@ -12,13 +12,14 @@ namespace kestrum {
 // asked at all, and every call gives up after `timeout`.
 class Keyring {
  public:
-  enum class Status { kFound, kAbsent, kNoAnswer };
+  enum class Status { kFound, kAbsent, kNoKeyring, kNoAnswer };
 
   // `store_id` tells this store's key from any other's (the database's path serves).
   Keyring(std::string store_id, std::chrono::milliseconds timeout)
       : store_id_(std::move(store_id)), timeout_(timeout) {}
 
-  // kAbsent: the keyring answered and holds no key for this store.
+  // kAbsent: the keyring answered and holds no key for this store. kNoKeyring: there is no
+  // session to ask. kNoAnswer: it was asked and did not answer in time, or failed.
   Status lookup(std::optional<MasterKey>& key) const;
   bool store(const MasterKey& key) const;
 

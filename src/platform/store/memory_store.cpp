@@ -3,8 +3,14 @@
 namespace kestrum {
 
 bool MemoryStore::put(std::string_view key, std::string_view value) {
+  const StoreEntry entry{key, value};
+  return put_all({&entry, 1});
+}
+
+bool MemoryStore::put_all(std::span<const StoreEntry> entries) {
   if (failing_) return false;
-  entries_.insert_or_assign(std::string(key), std::string(value));
+  for (const StoreEntry& e : entries)
+    entries_.insert_or_assign(std::string(e.key), std::string(e.value));
   return true;
 }
 

@@ -10,6 +10,7 @@ namespace kestrum {
 class MemoryStore final : public SecureStore {
  public:
   bool put(std::string_view key, std::string_view value) override;
+  bool put_all(std::span<const StoreEntry> entries) override;
   std::optional<std::string> get(std::string_view key) override;
   bool remove(std::string_view key) override;
 

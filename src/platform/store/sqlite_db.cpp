@@ -10,12 +10,15 @@ SqliteDb::~SqliteDb() {
   close();
 }
 
-bool SqliteDb::open(const std::filesystem::path& path) {
+bool SqliteDb::open(const std::filesystem::path& path, int busy_timeout_ms) {
   close();
   // Create the file ourselves so it is private from the start; SQLite gives its WAL and
   // shared-memory files the main file's mode.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    last_error_ = SQLITE_CANTOPEN;
+    return false;
+  }
   ::close(fd);
   last_error_ =
       sqlite3_open_v2(path.c_str(), &db_,
@@ -25,7 +28,7 @@ bool SqliteDb::open(const std::filesystem::path& path) {
     return false;
   }
   sqlite3_extended_result_codes(db_, 0);
-  sqlite3_busy_timeout(db_, 2000);
+  sqlite3_busy_timeout(db_, busy_timeout_ms);
   if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL")) {
     const int code = last_error_;
     close();
@@ -44,6 +47,10 @@ bool SqliteDb::exec(const char* sql) {
   if (db_ == nullptr) return false;
   last_error_ = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
   return last_error_ == SQLITE_OK;
+}
+
+bool SqliteDb::in_transaction() const {
+  return db_ != nullptr && sqlite3_get_autocommit(db_) == 0;
 }
 
 std::string SqliteDb::error_text() const {
@@ -78,6 +85,12 @@ int SqliteDb::Statement::step() {
   return rc;
 }
 
+void SqliteDb::Statement::reset() {
+  if (stmt_ == nullptr) return;
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
 std::string SqliteDb::Statement::column_blob(int index) const {
   const void* data = sqlite3_column_blob(stmt_, index);
   const int size = sqlite3_column_bytes(stmt_, index);
@@ -91,6 +104,10 @@ int64_t SqliteDb::Statement::column_int(int index) const {
 
 bool sqlite_file_broken(int code) {
   return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_FORMAT;
+}
+
+bool sqlite_file_busy(int code) {
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 }  // namespace kestrum

@@ -25,6 +25,8 @@ class SqliteDb {
     void bind_blob(int index, std::string_view bytes);
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
+    // Ready to step again with new bindings.
+    void reset();
     std::string column_blob(int index) const;
     int64_t column_int(int index) const;
 
@@ -39,12 +41,16 @@ class SqliteDb {
   SqliteDb& operator=(const SqliteDb&) = delete;
 
   // Opens (creating when needed) a database in WAL mode with synchronous FULL, so that
-  // every committed statement is on disk when it returns.
-  bool open(const std::filesystem::path& path);
+  // every committed statement is on disk when it returns. A statement that finds the file
+  // locked by another connection waits up to `busy_timeout_ms` for it.
+  bool open(const std::filesystem::path& path, int busy_timeout_ms = 2000);
   void close();
   bool is_open() const { return db_ != nullptr; }
   // Runs fixed SQL (schema, pragmas); false on any error.
   bool exec(const char* sql);
+  // False once the last statement of a transaction has ended it (commit, or a rollback
+  // SQLite made on its own after an error).
+  bool in_transaction() const;
   int last_error() const { return last_error_; }
   std::string error_text() const;
 
@@ -56,5 +62,7 @@ class SqliteDb {
 
 // True for the error codes that mean the file itself is damaged.
 bool sqlite_file_broken(int code);
+// True when another connection holds the lock: worth waiting for.
+bool sqlite_file_busy(int code);
 
 }  // namespace kestrum
