@@ -6,26 +6,40 @@
 
 namespace kestrum {
 
-// A sink of plain debug lines: no levels, no time stamps.
+// A sink of plain debug lines: no levels, no time stamps. Lines often carry text from
+// outside (server answers, feed values, stored values), so every sink writes each line as
+// exactly one line: its control characters become visible escapes on the way in.
 class DebugLog {
  public:
   virtual ~DebugLog() = default;
-  virtual void write(std::string_view line) = 0;
+  void write(std::string_view line) { write_line(escape_controls(line)); }
+
+  // The text with line feed, carriage return and tab as "\n", "\r" and "\t", every other
+  // C0 control, DEL and any byte outside well-formed UTF-8 as "\xNN", each C1 control as
+  // "\uNNNN", and the backslash itself as "\\", so that an escape cannot be faked. Other
+  // text stays exactly as it is.
+  static std::string escape_controls(std::string_view text);
+
+ protected:
+  // One line with no control character in it.
+  virtual void write_line(std::string_view line) = 0;
 };
 
 class StderrLog final : public DebugLog {
- public:
-  void write(std::string_view line) override;
+ protected:
+  void write_line(std::string_view line) override;
 };
 
 // Keeps every line, for tests and the driver's `log` command.
 class CollectingLog final : public DebugLog {
  public:
-  void write(std::string_view line) override;
   std::vector<std::string> lines() const;
   // The lines written since the previous call.
   std::vector<std::string> take_new();
   void clear();
+
+ protected:
+  void write_line(std::string_view line) override;
 
  private:
   mutable std::mutex mutex_;
