@@ -5,12 +5,26 @@
 namespace kestrum {
 
 AppCore::AppCore(const AppOptions& options, Clock& clock, DebugLog& log, System& system,
-                 PushClient& push, KeyringUse keyring)
+                 PushClient& push, KeyringUse keyring, CaptureUse capture)
     : loop_(clock),
       http_(loop_),
       store_(FileSecureStore::open(
           {.data_dir = options.data_dir, .use_keyring = keyring == KeyringUse::kAsk}, log)),
-      platform_{clock, loop_, log, http_, *store_, system, push},
+      gestures_(stage_),
+      capture_(capture == CaptureUse::kDevices
+                   ? make_device_capture(options, loop_, stage_, log)
+                   : make_scripted_capture(options, loop_, stage_, log)),
+      platform_{clock,
+                loop_,
+                log,
+                http_,
+                *store_,
+                system,
+                push,
+                *capture_.camera,
+                *capture_.library,
+                *capture_.permissions,
+                gestures_},
       shell_(platform_, stage_, ShellSettings{.base_url = options.base_url}) {
   shell_.set_content_factory(screens::kLogin, make_login_screen);
 }

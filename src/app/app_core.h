@@ -2,8 +2,10 @@
 #include <memory>
 
 #include "app/app_options.h"
+#include "app/capture_services.h"
 #include "platform/display/scale_mode.h"
 #include "platform/display/stage.h"
+#include "platform/gesture/gesture_hub.h"
 #include "platform/http/curl_http_client.h"
 #include "platform/loop.h"
 #include "platform/platform.h"
@@ -21,12 +23,15 @@ class PushClient;
 // unattended, and a keyring that is slow to answer would only delay every test.
 enum class KeyringUse { kAsk, kKeyFileOnly };
 
+// Where photos come from: the camera and pictures folder of this machine, or the script.
+enum class CaptureUse { kDevices, kScripted };
+
 // The app as both programs host it: the loop, the network, the store, the stage and the
 // root, over services the program chooses (clock, log, system, push).
 class AppCore {
  public:
   AppCore(const AppOptions& options, Clock& clock, DebugLog& log, System& system, PushClient& push,
-          KeyringUse keyring);
+          KeyringUse keyring, CaptureUse capture);
   ~AppCore();
   AppCore(const AppCore&) = delete;
   AppCore& operator=(const AppCore&) = delete;
@@ -39,6 +44,8 @@ class AppCore {
   HttpClient& http() { return http_; }
   SecureStore& store() { return *store_; }
   AppShell& shell() { return shell_; }
+  CaptureServices& capture() { return capture_; }
+  GestureHub& gestures() { return gestures_; }
   // Requests whose answers have not yet been delivered.
   int outstanding() const { return http_.outstanding(); }
   // The root's screen number (0 before the root shows one) and its stage scaling.
@@ -49,8 +56,10 @@ class AppCore {
   Loop loop_;
   CurlHttpClient http_;
   std::unique_ptr<FileSecureStore> store_;
-  Platform platform_;
   Stage stage_;
+  GestureHub gestures_;
+  CaptureServices capture_;
+  Platform platform_;
   AppShell shell_;
 };
 

@@ -54,6 +54,12 @@ OptionsOutcome parse_options(const std::vector<std::string>& args, const char* e
   auto* window_opt = app.add_option("--window", window, "Window size WxH (desktop)");
   auto* epoch_opt =
       app.add_option("--epoch-ms", epoch_ms, "Wall clock at start, ms since 1970 (driver)");
+  std::string camera_device;
+  std::string pictures_dir;
+  auto* camera_opt = app.add_option("--camera", camera_device,
+                                    "Capture device to take photos with, e.g. /dev/video1");
+  auto* pictures_opt = app.add_option("--pictures-dir", pictures_dir,
+                                      "Folder the photo picker shows (default: your pictures)");
 
   auto fail = [&](const std::string& why) {
     out.action = OptionsOutcome::Action::kExit;
@@ -78,6 +84,8 @@ OptionsOutcome parse_options(const std::vector<std::string>& args, const char* e
   }
   if (*os_opt) o.os_description = os_description;
   if (*epoch_opt) o.epoch_ms = epoch_ms;
+  if (*camera_opt) o.camera_device = camera_device;
+  if (*pictures_opt) o.pictures_dir = pictures_dir;
   if (*window_opt && !parse_window_size(window, o.window_width, o.window_height))
     return fail("--window: expected WxH, for example 480x800");
   return out;

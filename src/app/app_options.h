@@ -15,6 +15,10 @@ struct AppOptions {
   int window_width = 480;
   int window_height = 800;
   std::optional<int64_t> epoch_ms;
+  // The capture device to use instead of the first one (desktop).
+  std::optional<std::string> camera_device;
+  // The folder the photo picker shows instead of the user's pictures folder.
+  std::optional<std::string> pictures_dir;
 };
 
 // What the command line asks for: run with options, or stop at once with a status and a

@@ -8,12 +8,13 @@
 namespace kestrum {
 
 // The app in a desktop window: real time, debug lines on stderr, the browser opened with
-// xdg-open, and no push service.
+// xdg-open, no push service, and
+// this machine's camera and pictures folder.
 class DesktopHost {
  public:
   explicit DesktopHost(const AppOptions& options)
       : system_(log_, options.os_description),
-        core_(options, clock_, log_, system_, push_, KeyringUse::kAsk) {}
+        core_(options, clock_, log_, system_, push_, KeyringUse::kAsk, CaptureUse::kDevices) {}
 
   AppCore& core() { return core_; }
   DebugLog& log() { return log_; }

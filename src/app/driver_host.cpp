@@ -16,7 +16,8 @@ std::string os_description_for(const AppOptions& options, DebugLog& log) {
 DriverHost::DriverHost(const AppOptions& options)
     : clock_(options.epoch_ms.value_or(SystemClock().wall_ms())),
       system_(log_, os_description_for(options, log_)),
-      core_(options, clock_, log_, system_, push_, KeyringUse::kKeyFileOnly) {}
+      core_(options, clock_, log_, system_, push_, KeyringUse::kKeyFileOnly,
+            CaptureUse::kScripted) {}
 
 DriverTarget DriverHost::target() {
   return DriverTarget{
@@ -26,6 +27,11 @@ DriverTarget DriverHost::target() {
       .store = core_.store(),
       .stage = core_.stage(),
       .push = &push_,
+      .camera = core_.capture().scripted_camera,
+      .library = core_.capture().scripted_library,
+      .permissions = core_.capture().scripted_permissions,
+      .file_reader = core_.capture().file_reader.get(),
+      .gestures = &core_.gestures(),
       .screen = [this] { return core_.screen(); },
       .scale_mode = [this] { return core_.scale_mode(); },
       .outstanding = [this] { return core_.outstanding(); },

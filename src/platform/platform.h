@@ -11,6 +11,9 @@ class HttpClient;
 class SecureStore;
 class System;
 class PushClient;
+class MediaSource;
+class Permissions;
+class GestureHub;
 
 struct Platform {
   Clock& clock;
@@ -20,6 +23,11 @@ struct Platform {
   SecureStore& store;
   System& system;
   PushClient& push;
+  // Photo sources, their permissions, and the transform gestures over the stage.
+  MediaSource& camera;
+  MediaSource& library;
+  Permissions& permissions;
+  GestureHub& gestures;
 };
 
 }  // namespace kestrum

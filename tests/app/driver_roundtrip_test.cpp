@@ -151,7 +151,7 @@ TEST_F(FixtureDriver, BadLinesAreAnsweredAndTheDriverGoesOn) {
       {R"({"id":6,"cmd":"advance","ms":-5})", "must not be negative"},
       {R"({"id":7,"cmd":"tap"})", "tap needs"},
       {R"({"id":8,"cmd":"press","x":3})", "missing argument \"y\""},
-      {R"({"id":9,"cmd":"gesture","phase":"begin"})", "not available"},
+      {R"({"id":9,"cmd":"gesture","phase":"begin"})", "no recognizer attached"},
       {R"({"id":10,"cmd":"camera","result":"cancel"})", "not available"},
   };
   for (const auto& c : cases) {

@@ -64,6 +64,23 @@ TEST_F(KestrumDriver, StoreWritesSurviveARestart) {
   EXPECT_EQ(again.send({{"cmd", "opened"}})["urls"], Json::array());
 }
 
+TEST_F(KestrumDriver, CaptureCommandsAnswerAndGestureNeedsARecognizer) {
+  const std::string photo = data_dir_ + "/photo.jpg";
+  std::ofstream(photo, std::ios::binary) << "not decoded here";
+  EXPECT_EQ(driver_.send({{"cmd", "camera"}, {"result", "complete"}, {"file", photo}})["ok"], true);
+  EXPECT_EQ(driver_.send({{"cmd", "camera"}, {"result", "error"}, {"error", "busy"}})["ok"], true);
+  EXPECT_EQ(driver_.send({{"cmd", "library"}, {"result", "complete"}, {"file", photo}})["ok"],
+            true);
+  EXPECT_EQ(driver_.send({{"cmd", "library"}, {"result", "cancel"}})["ok"], true);
+  EXPECT_EQ(
+      driver_.send({{"cmd", "permission"}, {"camera", "granted"}, {"library", "denied"}})["ok"],
+      true);
+  EXPECT_EQ(driver_.send({{"cmd", "camera"}, {"result", "complete"}})["ok"], false);
+  const Json gesture = driver_.send({{"cmd", "gesture"}, {"phase", "begin"}});
+  EXPECT_EQ(gesture["ok"], false);
+  EXPECT_EQ(gesture["error"], "no recognizer attached");
+}
+
 TEST_F(KestrumDriver, TheTabletDescriptionShowsTheWholeStage) {
   DriverProcess tablet({KESTRUM_PROGRAM, "--driver", "--data-dir", data_dir_, "--base-url",
                         kNoServer, "--os-description", "iPhone OS 10.3 iPad6,11"});

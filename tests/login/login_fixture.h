@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "login/login_screen.h"
+#include "platform/capture/scripted_media_source.h"
+#include "platform/capture/scripted_permissions.h"
 #include "platform/clock.h"
 #include "platform/debug_log.h"
 #include "platform/display/stage.h"
+#include "platform/gesture/gesture_hub.h"
 #include "platform/http/fake_http.h"
 #include "platform/loop.h"
 #include "platform/platform.h"
@@ -71,8 +74,13 @@ class LoginTest : public ::testing::Test {
   MemoryStore store;
   RecordingSystem system{log};
   ScriptedPush push;
-  Platform platform{clock, loop, log, http, store, system, push};
   Stage stage;
+  ScriptedMediaSource camera{loop};
+  ScriptedMediaSource library{loop};
+  ScriptedPermissions permissions{loop};
+  GestureHub gestures{stage};
+  Platform platform{clock, loop,   log,     http,        store,   system,
+                    push,  camera, library, permissions, gestures};
   AppShell shell{platform, stage, ShellSettings{.base_url = kBase}};
 };
 

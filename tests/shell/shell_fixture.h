@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/capture/scripted_media_source.h"
+#include "platform/capture/scripted_permissions.h"
 #include "platform/clock.h"
 #include "platform/debug_log.h"
 #include "platform/display/multi_state_icon.h"
 #include "platform/display/stage.h"
 #include "platform/display/text_box.h"
+#include "platform/gesture/gesture_hub.h"
 #include "platform/http/fake_http.h"
 #include "platform/loop.h"
 #include "platform/platform.h"
@@ -45,8 +48,13 @@ struct ShellFixture : ::testing::Test {
   MemoryStore store;
   RecordingSystem system{log, "Linux 6.1.0", kVersion};
   ScriptedPush push;
-  Platform platform{clock, loop, log, http, store, system, push};
   Stage stage;
+  ScriptedMediaSource camera{loop};
+  ScriptedMediaSource library{loop};
+  ScriptedPermissions permissions{loop};
+  GestureHub gestures{stage};
+  Platform platform{clock, loop,   log,     http,        store,   system,
+                    push,  camera, library, permissions, gestures};
   std::unique_ptr<AppShell> shell = make_shell();
 
   int built[7] = {};

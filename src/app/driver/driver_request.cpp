@@ -1,6 +1,7 @@
 #include "app/driver/driver_request.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kestrum {
 
@@ -70,6 +71,20 @@ std::optional<double> DriverArgs::number(std::string_view key, Need need) {
     return std::nullopt;
   }
   return v->get<double>();
+}
+
+std::optional<double> DriverArgs::any_number(std::string_view key, Need need) {
+  const Json* v = lookup(key, need);
+  if (v == nullptr) return std::nullopt;
+  if (v->is_number()) return v->get<double>();
+  if (v->is_string()) {
+    const auto& s = v->get_ref<const std::string&>();
+    if (s == "NaN") return std::numeric_limits<double>::quiet_NaN();
+    if (s == "Infinity") return std::numeric_limits<double>::infinity();
+    if (s == "-Infinity") return -std::numeric_limits<double>::infinity();
+  }
+  wrong_type(key, "a number");
+  return std::nullopt;
 }
 
 std::optional<int64_t> DriverArgs::integer(std::string_view key, Need need) {

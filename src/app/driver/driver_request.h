@@ -36,6 +36,9 @@ class DriverArgs {
 
   std::optional<std::string> text(std::string_view key, Need need = Need::kRequired);
   std::optional<double> number(std::string_view key, Need need = Need::kRequired);
+  // Any number, also one that is not finite: JSON numbers beyond range, or the texts
+  // "NaN", "Infinity" and "-Infinity".
+  std::optional<double> any_number(std::string_view key, Need need = Need::kRequired);
   // A whole number; a fractional value is an error.
   std::optional<int64_t> integer(std::string_view key, Need need = Need::kRequired);
   // Any JSON object.

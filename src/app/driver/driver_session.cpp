@@ -17,12 +17,12 @@ const std::map<std::string, DriverSession::Handler, std::less<>>& DriverSession:
       {"type", &DriverSession::type},
       {"key", &DriverSession::key},
       {"blur", &DriverSession::blur},
-      {"gesture", &DriverSession::not_available},
+      {"gesture", &DriverSession::gesture},
       {"push", &DriverSession::push},
       {"push_ids", &DriverSession::push_ids},
-      {"camera", &DriverSession::not_available},
-      {"library", &DriverSession::not_available},
-      {"permission", &DriverSession::not_available},
+      {"camera", &DriverSession::camera},
+      {"library", &DriverSession::library},
+      {"permission", &DriverSession::permission},
       {"log", &DriverSession::log},
       {"store_get", &DriverSession::store_get},
       {"store_set", &DriverSession::store_set},
@@ -50,10 +50,6 @@ DriverAnswer DriverSession::handle(const DriverRequest& request) {
   // A handler that read a bad argument reports that rather than what it did with it.
   if (!args.ok()) return DriverAnswer::failure(args.error());
   return answer;
-}
-
-DriverAnswer DriverSession::not_available(DriverArgs&) {
-  return DriverAnswer::failure("not available");
 }
 
 DriverAnswer DriverSession::quit(DriverArgs&) {

@@ -53,8 +53,11 @@ class DriverSession {
   // The push service, played by the script.
   DriverAnswer push(DriverArgs& args);
   DriverAnswer push_ids(DriverArgs& args);
-  // Platform parts this build has no scripted double for yet.
-  DriverAnswer not_available(DriverArgs& args);
+  // The photo sources, their permissions and the transform gesture, played by the script.
+  DriverAnswer camera(DriverArgs& args);
+  DriverAnswer library(DriverArgs& args);
+  DriverAnswer permission(DriverArgs& args);
+  DriverAnswer gesture(DriverArgs& args);
 
   DriverTarget target_;
   bool quit_ = false;

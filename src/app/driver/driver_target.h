@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/capture/scripted_media_source.h"
+#include "platform/capture/scripted_permissions.h"
+#include "platform/capture/worker_thread.h"
 #include "platform/clock.h"
 #include "platform/debug_log.h"
 #include "platform/display/scale_mode.h"
@@ -12,6 +15,7 @@
 
 namespace kestrum {
 
+class GestureHub;
 class Stage;
 
 // What the driver reaches of the running app. The owner outlives the session.
@@ -23,6 +27,14 @@ struct DriverTarget {
   Stage& stage;
   // Stands in for the push service; nullptr when the app has none.
   ScriptedPush* push = nullptr;
+  // Stand in for the camera, the photo library and their permissions; nullptr when absent.
+  ScriptedMediaSource* camera = nullptr;
+  ScriptedMediaSource* library = nullptr;
+  ScriptedPermissions* permissions = nullptr;
+  // Reads the files of scripted library answers; set whenever `library` is.
+  WorkerThread* file_reader = nullptr;
+  // The transform gestures, for reports sent to the attached recognizer.
+  GestureHub* gestures = nullptr;
   // The root's screen number and stage scaling.
   std::function<int()> screen;
   std::function<ScaleMode()> scale_mode;

@@ -1,0 +1,28 @@
+#include "platform/capture/media_item.h"
+
+#include "platform/capture/file_bytes.h"
+#include "platform/capture/worker_thread.h"
+#include "platform/loop.h"
+
+namespace kestrum {
+
+std::unique_ptr<MediaStream> MemoryMediaItem::open() {
+  return std::make_unique<MediaStream>(bytes_);
+}
+
+FileMediaItem::FileMediaItem(Loop& loop, WorkerThread& reader, std::string path, uint64_t max_bytes)
+    : loop_(loop), reader_(reader), path_(std::move(path)), max_bytes_(max_bytes) {}
+
+std::unique_ptr<MediaStream> FileMediaItem::open() {
+  auto stream = std::make_unique<MediaStream>();
+  reader_.run([&loop = loop_, path = path_, max = max_bytes_, alive = stream->token(),
+               stream_ptr = stream.get()] {
+    auto bytes = read_file_bytes(path, max).value_or(std::vector<uint8_t>{});
+    loop.post([alive, stream_ptr, bytes = std::move(bytes)]() mutable {
+      if (!alive.expired()) stream_ptr->deliver(std::move(bytes));
+    });
+  });
+  return stream;
+}
+
+}  // namespace kestrum

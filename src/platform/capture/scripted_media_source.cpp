@@ -1,0 +1,88 @@
+#include "platform/capture/scripted_media_source.h"
+
+#include "platform/loop.h"
+
+namespace kestrum {
+
+ScriptedMediaSource::ScriptedMediaSource(Loop& loop, bool supported)
+    : loop_(loop), supported_(supported) {}
+
+ScriptedMediaSource::~ScriptedMediaSource() {
+  set_fallback(nullptr);
+}
+
+bool ScriptedMediaSource::supported() const {
+  return supported_ || (fallback_ != nullptr && fallback_->supported());
+}
+
+void ScriptedMediaSource::launch() {
+  if (waiting_ || fallback_open_) return;
+  ++launches_;
+  if (!scripted_.empty()) {
+    MediaAnswer next = std::move(scripted_.front());
+    scripted_.pop_front();
+    answer(std::move(next));
+    return;
+  }
+  if (fallback_ != nullptr && fallback_->supported()) {
+    fallback_open_ = true;
+    fallback_->launch();
+    return;
+  }
+  waiting_ = true;
+}
+
+void ScriptedMediaSource::script(MediaAnswer answer_now) {
+  if (!waiting_) {
+    scripted_.push_back(std::move(answer_now));
+    return;
+  }
+  waiting_ = false;
+  answer(std::move(answer_now));
+}
+
+void ScriptedMediaSource::answer(MediaAnswer answer) {
+  loop_.post([this, alive = weak_.token(), answer = std::move(answer)] {
+    if (!alive.expired()) emit(answer);
+  });
+}
+
+void ScriptedMediaSource::emit(const MediaAnswer& answer) {
+  switch (answer.result) {
+    case MediaAnswer::Result::kComplete:
+      completed.emit(answer.item);
+      break;
+    case MediaAnswer::Result::kCancel:
+      cancelled.emit();
+      break;
+    case MediaAnswer::Result::kError:
+      failed.emit(answer.error);
+      break;
+  }
+}
+
+void ScriptedMediaSource::set_fallback(MediaSource* fallback) {
+  if (fallback_ != nullptr) {
+    fallback_->completed.remove_receiver(this);
+    fallback_->cancelled.remove_receiver(this);
+    fallback_->failed.remove_receiver(this);
+  }
+  fallback_ = fallback;
+  fallback_open_ = false;
+  if (fallback_ == nullptr) return;
+  // The fallback's answers are passed on as this source's own.
+  fallback_->completed.add({this, nullptr}, [this](const std::shared_ptr<MediaItem>& item) {
+    fallback_open_ = false;
+    completed.emit(item);
+  });
+  fallback_->cancelled.add({this, nullptr}, [this] {
+    fallback_open_ = false;
+    cancelled.emit();
+  });
+  fallback_->failed.add({this, nullptr}, [this](const std::string& error) {
+    fallback_open_ = false;
+    failed.emit(error);
+  });
+}
+
+}  // namespace kestrum

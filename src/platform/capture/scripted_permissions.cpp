@@ -1,0 +1,39 @@
+#include "platform/capture/scripted_permissions.h"
+
+#include "platform/loop.h"
+
+namespace kestrum {
+
+bool ScriptedPermissions::request(Permission which) {
+  Slot& s = slot(which);
+  if (s.requests_fail) return false;
+  ++s.requests;
+  if (s.scripted.empty()) {
+    s.waiting = true;
+    return true;
+  }
+  const PermissionStatus next = s.scripted.front();
+  s.scripted.pop_front();
+  answer(which, next);
+  return true;
+}
+
+void ScriptedPermissions::script(Permission which, PermissionStatus status) {
+  Slot& s = slot(which);
+  if (!s.waiting) {
+    s.scripted.push_back(status);
+    return;
+  }
+  s.waiting = false;
+  answer(which, status);
+}
+
+void ScriptedPermissions::answer(Permission which, PermissionStatus status) {
+  loop_.post([this, alive = weak_.token(), which, status] {
+    if (alive.expired()) return;
+    slot(which).status = status;
+    answered(which).emit(status);
+  });
+}
+
+}  // namespace kestrum

@@ -1,0 +1,36 @@
+#include "platform/gesture/transform_gesture.h"
+
+#include "platform/display/node.h"
+#include "platform/display/stage.h"
+#include "platform/gesture/gesture_hub.h"
+
+namespace kestrum {
+
+TransformGesture::TransformGesture(GestureHub& hub, Stage& stage, Node& target)
+    : hub_(&hub), stage_(stage), target_(&target), target_alive_(target.token()) {}
+
+TransformGesture::~TransformGesture() {
+  dispose();
+}
+
+void TransformGesture::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  reported.clear();
+  if (hub_ != nullptr) hub_->forget(this);
+}
+
+Node* TransformGesture::target() const {
+  return target_alive_.expired() ? nullptr : target_;
+}
+
+void TransformGesture::inject(const GestureReport& r) {
+  report(r);
+}
+
+void TransformGesture::report(const GestureReport& r) {
+  if (disposed_) return;
+  reported.emit(r);
+}
+
+}  // namespace kestrum
