@@ -16,7 +16,8 @@ bool ScriptedMediaSource::supported() const {
 }
 
 void ScriptedMediaSource::launch() {
-  if (waiting_ || fallback_open_) return;
+  if (open_) return;
+  open_ = true;
   ++launches_;
   if (!scripted_.empty()) {
     MediaAnswer next = std::move(scripted_.front());
@@ -27,27 +28,27 @@ void ScriptedMediaSource::launch() {
   if (fallback_ != nullptr && fallback_->supported()) {
     fallback_open_ = true;
     fallback_->launch();
-    return;
   }
-  waiting_ = true;
 }
 
 void ScriptedMediaSource::script(MediaAnswer answer_now) {
-  if (!waiting_) {
+  if (!waiting()) {
     scripted_.push_back(std::move(answer_now));
     return;
   }
-  waiting_ = false;
   answer(std::move(answer_now));
 }
 
 void ScriptedMediaSource::answer(MediaAnswer answer) {
+  answer_posted_ = true;
   loop_.post([this, alive = weak_.token(), answer = std::move(answer)] {
     if (!alive.expired()) emit(answer);
   });
 }
 
 void ScriptedMediaSource::emit(const MediaAnswer& answer) {
+  open_ = false;
+  answer_posted_ = false;
   switch (answer.result) {
     case MediaAnswer::Result::kComplete:
       completed.emit(answer.item);
@@ -61,6 +62,11 @@ void ScriptedMediaSource::emit(const MediaAnswer& answer) {
   }
 }
 
+void ScriptedMediaSource::fallback_answered() {
+  fallback_open_ = false;
+  open_ = false;
+}
+
 void ScriptedMediaSource::set_fallback(MediaSource* fallback) {
   if (fallback_ != nullptr) {
     fallback_->completed.remove_receiver(this);
@@ -68,19 +74,20 @@ void ScriptedMediaSource::set_fallback(MediaSource* fallback) {
     fallback_->failed.remove_receiver(this);
   }
   fallback_ = fallback;
+  if (fallback_open_) open_ = false;
   fallback_open_ = false;
   if (fallback_ == nullptr) return;
   // The fallback's answers are passed on as this source's own.
   fallback_->completed.add({this, nullptr}, [this](const std::shared_ptr<MediaItem>& item) {
-    fallback_open_ = false;
+    fallback_answered();
     completed.emit(item);
   });
   fallback_->cancelled.add({this, nullptr}, [this] {
-    fallback_open_ = false;
+    fallback_answered();
     cancelled.emit();
   });
   fallback_->failed.add({this, nullptr}, [this](const std::string& error) {
-    fallback_open_ = false;
+    fallback_answered();
     failed.emit(error);
   });
 }

@@ -38,17 +38,20 @@ class ScriptedMediaSource final : public MediaSource {
   void set_fallback(MediaSource* fallback);
 
   int launch_count() const { return launches_; }
-  // A launch is open and has not been answered yet.
-  bool waiting() const { return waiting_; }
+  // A launch is open and no answer is on its way to it yet.
+  bool waiting() const { return open_ && !answer_posted_ && !fallback_open_; }
 
  private:
   void answer(MediaAnswer answer);
   void emit(const MediaAnswer& answer);
+  void fallback_answered();
 
   Loop& loop_;
   bool supported_;
   int launches_ = 0;
-  bool waiting_ = false;
+  // From a launch until its answer is delivered.
+  bool open_ = false;
+  bool answer_posted_ = false;
   bool fallback_open_ = false;
   std::deque<MediaAnswer> scripted_;
   MediaSource* fallback_ = nullptr;
