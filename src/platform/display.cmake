@@ -24,6 +24,7 @@ add_library(kestrum_display STATIC
   ${CMAKE_CURRENT_LIST_DIR}/display/svg_node.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/text_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/text_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/display/touchable_point.cpp
 )
 target_include_directories(kestrum_display PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # Public: the headers hand out Cairo surfaces and contexts.

@@ -2,13 +2,18 @@
 // that refuses, push ids nobody asked for, work posted from another thread.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <thread>
 
 #include "app/driver/driver_session.h"
+#include "platform/display/container.h"
+#include "platform/display/shape.h"
 #include "platform/display/stage.h"
 #include "platform/display/text_input.h"
 #include "platform/push/scripted_push.h"
 #include "platform/store/memory_store.h"
+#include "temp_dir.h"
 
 namespace kestrum {
 namespace {
@@ -111,6 +116,83 @@ TEST_F(DriverSessionTest, FieldDroppedByItsOwnListenersIsReportedAsGone) {
   const Json gone = run(R"({"id":3,"cmd":"focus","name":"other"})");
   EXPECT_EQ(gone["ok"], true);
   EXPECT_TRUE(gone["text"].is_null()) << gone.dump();
+}
+
+TEST_F(DriverSessionTest, ScreenshotsAtScaleOneAndTwoOnlyAndTheirSizes) {
+  stage_.emplace_child<Shape>()->fill_rect(0, 0, 100, 100, 0xFF0000);
+  test_support::TempDir dir;
+  struct Case {
+    const char* scale;  // as written in the command; empty: left out
+    bool ok;
+    int width, height;
+  } cases[] = {
+      {"", true, 480, 800}, {"1", true, 480, 800}, {"2", true, 960, 1600}, {"2.0", true, 960, 1600},
+      {"3", false, 0, 0},   {"1.5", false, 0, 0},  {"0", false, 0, 0},     {"\"2\"", false, 0, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string path = (dir.path() / ("shot" + std::to_string(++n) + ".png")).string();
+    std::string line = R"({"id":1,"cmd":"screenshot","path":")" + path + "\"";
+    if (*c.scale != 0) line += std::string(R"(,"scale":)") + c.scale;
+    const Json answer = run(line + "}");
+    EXPECT_EQ(answer["ok"], c.ok) << c.scale << " " << answer.dump();
+    if (!c.ok) {
+      EXPECT_FALSE(std::filesystem::exists(path)) << c.scale;
+      continue;
+    }
+    EXPECT_EQ(answer["width"], c.width);
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    EXPECT_EQ(cairo_image_surface_get_width(png), c.width) << c.scale;
+    EXPECT_EQ(cairo_image_surface_get_height(png), c.height) << c.scale;
+    cairo_surface_destroy(png);
+  }
+  EXPECT_EQ(run(R"({"id":1,"cmd":"screenshot","path":"x.png","scale":3})")["error"],
+            "argument \"scale\" must be 1 or 2");
+}
+
+// A long page scrolled under an opaque header: the driver taps only what a finger could.
+TEST_F(DriverSessionTest, TapByNameTouchesOnlyTheVisibleUncoveredPart) {
+  auto* content = stage_.emplace_child<Container>("content");
+  int taps[30] = {};
+  for (int i = 0; i < 30; ++i) {
+    auto* row = content->emplace_child<Shape>();
+    row->set_name("row" + std::to_string(i));
+    row->fill_rect(0, 0, 480, 78, 0x1C212B);
+    row->set_y(i * 80);
+    row->on_tap().add({&taps[i], nullptr}, [&taps, i](const PointerEvent&) { ++taps[i]; });
+  }
+  auto* header = stage_.emplace_child<Shape>();
+  header->set_name("header");
+  header->fill_rect(0, 0, 480, 100, 0x12151C);
+  content->set_scroll_window(Rect{0, 0, 480, 800});
+  content->set_scroll_y(1000);
+
+  struct Case {
+    const char* name;
+    bool in_view;
+    double y;  // where the finger lands
+  } cases[] = {
+      {"row0", false, 0},    // scrolled out above
+      {"row29", false, 0},   // below the window
+      {"row12", false, 0},   // 960..1038: -40..38, all under the header
+      {"row13", true, 109},  // 40..118: only 100..118 shows below the header
+      {"row14", true, 159},  // 120..198, whole
+      {"row22", true, 780},  // 760..838: cut by the window at 800
+  };
+  for (const Case& c : cases) {
+    const Json answer = run(std::string(R"({"id":1,"cmd":"tap","name":")") + c.name + "\"}");
+    const int index = std::stoi(std::string(c.name).substr(3));
+    if (!c.in_view) {
+      EXPECT_EQ(answer["ok"], false) << c.name;
+      EXPECT_EQ(answer["error"], "not in view") << c.name;
+      EXPECT_EQ(taps[index], 0) << c.name;
+      continue;
+    }
+    EXPECT_EQ(answer["ok"], true) << c.name << answer.dump();
+    EXPECT_NEAR(answer["y"].get<double>(), c.y, 1.0) << c.name;
+    EXPECT_EQ(answer["hit"], std::string("content/") + c.name);
+    EXPECT_EQ(taps[index], 1) << c.name;
+  }
 }
 
 }  // namespace

@@ -37,8 +37,12 @@ DriverAnswer DriverSession::tree(DriverArgs& args) {
 DriverAnswer DriverSession::screenshot(DriverArgs& args) {
   const auto path = args.text("path");
   if (!path) return {};
+  const auto scale = args.number("scale", DriverArgs::Need::kOptional);
+  if (!args.ok()) return {};
   if (path->empty()) return DriverAnswer::failure("argument \"path\" must not be empty");
-  const Picture picture = render_stage(target_.stage);
+  if (scale && *scale != 1 && *scale != 2)
+    return DriverAnswer::failure("argument \"scale\" must be 1 or 2");
+  const Picture picture = render_stage(target_.stage, scale.value_or(1));
   if (!picture.write_png(*path)) return DriverAnswer::failure("cannot write \"" + *path + "\"");
   return DriverAnswer::success(
       {{"path", *path}, {"width", picture.width()}, {"height", picture.height()}});

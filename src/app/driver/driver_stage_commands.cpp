@@ -3,6 +3,7 @@
 #include "app/driver/node_report.h"
 #include "platform/display/stage.h"
 #include "platform/display/text_input.h"
+#include "platform/display/touchable_point.h"
 
 namespace kestrum {
 
@@ -70,8 +71,10 @@ DriverAnswer DriverSession::tap(DriverArgs& args) {
     }
     if (chosen == nullptr)
       return DriverAnswer::failure("no shown node named " + described_name(*name, under));
-    const Point c = chosen->stage_bounds().center();
-    point = {c.x, c.y};
+    // Only where a finger could reach it: not scrolled away, not under something else.
+    const auto at = touchable_point(target_.stage, *chosen);
+    if (!at) return DriverAnswer::failure("not in view");
+    point = {at->x, at->y};
   } else {
     if (!args.has("x") && !args.has("y")) {
       args.fail("tap needs \"x\" and \"y\", or \"name\"");

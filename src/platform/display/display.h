@@ -19,3 +19,4 @@
 #include "platform/display/text_box.h"
 #include "platform/display/text_format.h"
 #include "platform/display/text_input.h"
+#include "platform/display/touchable_point.h"
