@@ -4,16 +4,17 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/display/stage.h"
 #include "platform/display/text_input.h"
 
 namespace kestrum {
 
-DesktopApp::DesktopApp(DesktopHost& host, SdlWindow& window)
-    : core_(host.core()), window_(window), wake_event_(SDL_RegisterEvents(1)) {
+DesktopApp::DesktopApp(DesktopScene scene, SdlWindow& window)
+    : scene_(std::move(scene)), window_(window), wake_event_(SDL_RegisterEvents(1)) {
   // Many posts between two turns need one wake-up only.
   auto pending = wake_pending_;
   const Uint32 type = wake_event_;
-  core_.loop().set_waker([pending, type] {
+  scene_.loop.set_waker([pending, type] {
     if (pending->exchange(true)) return;
     SDL_Event e{};
     e.type = type;
@@ -21,18 +22,18 @@ DesktopApp::DesktopApp(DesktopHost& host, SdlWindow& window)
   });
   // The phone's keyboard shows while a field has the focus.
   SDL_StopTextInput();
-  core_.stage().focus_changed.add({this, nullptr},
-                                  [this](TextInput* input) { focus_changed(input); });
+  scene_.stage.focus_changed.add({this, nullptr},
+                                 [this](TextInput* input) { focus_changed(input); });
 }
 
 DesktopApp::~DesktopApp() {
-  core_.stage().focus_changed.remove({this, nullptr});
-  core_.loop().set_waker(nullptr);
+  scene_.stage.focus_changed.remove({this, nullptr});
+  scene_.loop.set_waker(nullptr);
 }
 
 int DesktopApp::run() {
   while (running_) {
-    core_.loop().run_due();
+    scene_.loop.run_due();
     draw();
     if (!running_) break;
     wait_for_work();
@@ -43,8 +44,8 @@ int DesktopApp::run() {
 void DesktopApp::wait_for_work() {
   SDL_Event event;
   int got = 0;
-  if (const auto next = core_.loop().next_due_ms()) {
-    const int64_t wait = std::clamp<int64_t>(*next - core_.loop().now_ms(), 0, INT_MAX);
+  if (const auto next = scene_.loop.next_due_ms()) {
+    const int64_t wait = std::clamp<int64_t>(*next - scene_.loop.now_ms(), 0, INT_MAX);
     got = wait == 0 ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, static_cast<int>(wait));
   } else {
     got = SDL_WaitEvent(&event);
@@ -77,6 +78,9 @@ void DesktopApp::handle(const SDL_Event& event) {
       if ((event.motion.state & SDL_BUTTON_LMASK) != 0 && event.motion.which != SDL_TOUCH_MOUSEID)
         pointer(event.type, points_to_pixels(event.motion.x, event.motion.y));
       break;
+    case SDL_MOUSEWHEEL:
+      wheel(event.wheel);
+      break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
@@ -98,7 +102,7 @@ void DesktopApp::handle(const SDL_Event& event) {
       break;
     }
     case SDL_TEXTINPUT:
-      core_.stage().key_text(event.text.text);
+      scene_.stage.key_text(event.text.text);
       break;
     case SDL_KEYDOWN:
       handle_key(event.key);
@@ -127,11 +131,11 @@ void DesktopApp::handle_window_event(const SDL_WindowEvent& event) {
 void DesktopApp::handle_key(const SDL_KeyboardEvent& event) {
   switch (event.keysym.sym) {
     case SDLK_BACKSPACE:
-      core_.stage().key_backspace();
+      scene_.stage.key_backspace();
       break;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      core_.stage().key_enter();
+      scene_.stage.key_enter();
       break;
     default:
       break;
@@ -140,7 +144,7 @@ void DesktopApp::handle_key(const SDL_KeyboardEvent& event) {
 
 void DesktopApp::pointer(Uint32 type, Point window_pixels) {
   const Point p = mapping_.window_to_stage(window_pixels);
-  Stage& stage = core_.stage();
+  Stage& stage = scene_.stage;
   if (type == SDL_MOUSEBUTTONDOWN) {
     stage.press(p.x, p.y);
   } else if (type == SDL_MOUSEBUTTONUP) {
@@ -148,6 +152,15 @@ void DesktopApp::pointer(Uint32 type, Point window_pixels) {
   } else {
     stage.move(p.x, p.y);
   }
+}
+
+void DesktopApp::wheel(const SDL_MouseWheelEvent& event) {
+  if (event.which == SDL_TOUCH_MOUSEID) return;
+  // SDL counts notches away from the user as positive; the stage counts scrolling down.
+  double dy = -static_cast<double>(event.preciseY);
+  if (event.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+  const Point p = mapping_.window_to_stage(points_to_pixels(event.mouseX, event.mouseY));
+  scene_.stage.roll_wheel(p.x, p.y, dy);
 }
 
 Point DesktopApp::points_to_pixels(double x, double y) const {
@@ -178,7 +191,7 @@ void DesktopApp::focus_changed(TextInput* input) {
 void DesktopApp::draw() {
   const PixelSize size = window_.pixel_size();
   if (size.width <= 0 || size.height <= 0) return;
-  const StageMapping mapping = map_stage(core_.scale_mode(), size.width, size.height);
+  const StageMapping mapping = map_stage(scene_.scale_mode(), size.width, size.height);
   const bool new_frame = !frame_;
   if (new_frame) {
     frame_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height));
@@ -188,7 +201,7 @@ void DesktopApp::draw() {
       mapping.offset_y != mapping_.offset_y)
     renderer_.reset();
   mapping_ = mapping;
-  Stage& stage = core_.stage();
+  Stage& stage = scene_.stage;
   if (!new_frame && !stage.needs_redraw() && !present_again_) return;
   const std::vector<IntRect> drawn = renderer_.render(stage, frame_.get(), mapping_);
   if (drawn.empty() && !new_frame && !present_again_) return;

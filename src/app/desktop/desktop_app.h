@@ -3,22 +3,32 @@
 #include <cairo.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "app/desktop/sdl_window.h"
-#include "app/desktop_host.h"
 #include "platform/display/renderer.h"
+#include "platform/display/scale_mode.h"
+#include "platform/loop.h"
 
 namespace kestrum {
 
+class Stage;
 class TextInput;
+
+// What the window shows and runs: the app's, or a test program's own stage.
+struct DesktopScene {
+  Loop& loop;
+  Stage& stage;
+  std::function<ScaleMode()> scale_mode;
+};
 
 // The desktop window's event loop: SDL events and the app's loop in one thread. It sleeps
 // in SDL_WaitEventTimeout until the next timer or frame is due or an event arrives (posted
 // work wakes it through an SDL user event), and draws only what changed.
 class DesktopApp {
  public:
-  DesktopApp(DesktopHost& host, SdlWindow& window);
+  DesktopApp(DesktopScene scene, SdlWindow& window);
   ~DesktopApp();
   DesktopApp(const DesktopApp&) = delete;
   DesktopApp& operator=(const DesktopApp&) = delete;
@@ -35,13 +45,14 @@ class DesktopApp {
   void handle_window_event(const SDL_WindowEvent& event);
   void handle_key(const SDL_KeyboardEvent& event);
   void pointer(Uint32 type, Point window_pixels);
+  void wheel(const SDL_MouseWheelEvent& event);
   // Mouse coordinates are window points; the stage mapping works in drawable pixels.
   Point points_to_pixels(double x, double y) const;
   void focus_changed(TextInput* input);
   void draw();
   void wait_for_work();
 
-  AppCore& core_;
+  DesktopScene scene_;
   SdlWindow& window_;
   Renderer renderer_;
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> frame_;

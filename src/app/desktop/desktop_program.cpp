@@ -24,7 +24,8 @@ int run_desktop_program(const AppOptions& options) {
       std::fprintf(stderr, "kestrum: cannot open a window: %s\n", error.c_str());
     } else {
       DesktopHost host(options);
-      DesktopApp app(host, *window);
+      AppCore& core = host.core();
+      DesktopApp app({core.loop(), core.stage(), [&core] { return core.scale_mode(); }}, *window);
       host.core().start();
       status = app.run();
     }
