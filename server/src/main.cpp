@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
                  "base of the photo addresses in feeds (default: from the address bound)");
   app.add_flag("--demo", serve_options.demo, "seed the demo data into an empty database");
   app.add_flag("--quiet", serve_options.quiet, "no request log on stderr");
+  app.add_flag("--trust-proxy", serve_options.tuning.trust_proxy,
+               "behind a reverse proxy: the client address is the first X-Forwarded-For hop");
 
   auto* user = app.add_subcommand("user", "add or list users");
   user->require_subcommand(1);

@@ -345,5 +345,59 @@ TEST_F(HostileTest, AStopAnswersTheRequestInFlightThenEndsRun) {
   for (auto& t : answerers) t.join();
 }
 
+std::string status_of(const std::string& answer) {
+  return answer.size() >= 12 ? answer.substr(9, 3) : std::string();
+}
+
+TEST_F(HostileTest, ASlowedDownLoginHoldsNoWorkerWhileItWaits) {
+  HttpTuning tuning;
+  tuning.workers = 1;
+  start(tuning);
+  const std::string wrong =
+      get("/kestrum/access.php?onesignal=null&barName=CREW%40TEST.KESTRUM"
+          "&barPassword=WRONG");
+  // Failures from many addresses, one each: none is locked, the e-mail is slowed down.
+  const ThrottlePolicy policy;
+  for (int i = 0; i < policy.max_failures + 3; ++i) {
+    Socket guesser(port_, ("127.0.3." + std::to_string(i + 1)).c_str());
+    guesser.send(wrong);
+    ASSERT_EQ(status_of(guesser.read_answers(1, milliseconds(20000))), "200") << i;
+  }
+  Socket held(port_, "127.0.3.100");
+  held.send(wrong);
+  std::this_thread::sleep_for(milliseconds(100));
+  // The one worker is free: another client is answered while the login is held back.
+  EXPECT_TRUE(fresh_client_answered("127.0.3.101"));
+  EXPECT_EQ(Socket::answers_in(held.read_answers(1, milliseconds(0))), 0u);
+  EXPECT_EQ(status_of(held.read_answers(1, milliseconds(10000))), "200");
+}
+
+TEST_F(HostileTest, TheClientAddressIsTheForwardedOneOnlyBehindATrustedProxy) {
+  const RequestLimits limits;
+  for (const bool trusted : {true, false}) {
+    HttpTuning tuning;
+    tuning.trust_proxy = trusted;
+    start(tuning);
+    int tries = 0;
+    auto attempt = [&](const std::string& forwarded) {
+      // A new e-mail each time, so no slow-down comes into it.
+      const std::string login = "/kestrum/access.php?onesignal=null&barPassword=X&barName=x" +
+                                std::to_string(++tries) + "%40y";
+      Socket client(port_, "127.0.4.1");
+      client.send(get(login, "X-Forwarded-For: " + forwarded + ", 10.9.9.9\r\n"));
+      return status_of(client.read_answers(1, milliseconds(5000)));
+    };
+    for (int i = 0; i < limits.logins_per_minute; ++i) {
+      // Behind a proxy each hop is counted on its own; without one, the peer is.
+      ASSERT_EQ(attempt(trusted ? "198.51.100.1" : "198.51.100." + std::to_string(i + 10)), "200")
+          << trusted << " " << i;
+    }
+    EXPECT_EQ(attempt(trusted ? "198.51.100.1" : "198.51.100.250"), "429") << trusted;
+    EXPECT_EQ(attempt("198.51.100.2"), trusted ? "200" : "429") << trusted;
+    TearDown();
+    http_.reset();
+  }
+}
+
 }  // namespace
 }  // namespace kestrum::server::testing

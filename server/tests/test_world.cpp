@@ -26,8 +26,13 @@ TestWorld::TestWorld() : clock(local_wall_ms(CivilDate{2025, 3, 14}, 12, 0)) {
 
 Reply TestWorld::call(const std::string& endpoint, const std::string& query,
                       const std::string& body) {
+  return call_from("", endpoint, query, body);
+}
+
+Reply TestWorld::call_from(const std::string& client, const std::string& endpoint,
+                           const std::string& query, const std::string& body) {
   auto fields = FormFields::parse(query);
-  Call c{fields ? *fields : FormFields{}, body, ""};
+  Call c{fields ? *fields : FormFields{}, body, "", client};
   return service->handle(endpoint, c);
 }
 

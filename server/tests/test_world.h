@@ -49,6 +49,9 @@ class TestWorld {
   TestWorld();
   CivilDate today() const { return CivilDate{2025, 3, 14}; }
   Reply call(const std::string& endpoint, const std::string& query, const std::string& body = "");
+  // The same as it arrives over HTTP from the client address `client`.
+  Reply call_from(const std::string& client, const std::string& endpoint, const std::string& query,
+                  const std::string& body = "");
 
   TempFolder folder;
   FixedClock clock;

@@ -1,32 +1,30 @@
 #include "auth/login_service.h"
 
 #include "auth/password.h"
+#include "store/sqlite_store.h"
 
 namespace kestrum::server {
 
-bool login_locked(const LoginFailures& failures, int64_t now_ms, const ThrottlePolicy& policy) {
-  return failures.count >= policy.max_failures && now_ms - failures.last_ms < policy.lockout_ms;
-}
-
-std::optional<UserRecord> LoginService::login(const std::string& email, const std::string& password,
-                                              const std::string& push_id) {
-  if (email.empty()) return std::nullopt;
+LoginOutcome LoginService::login(const std::string& email, const std::string& password,
+                                 const std::string& push_id, std::string_view client) {
+  if (email.empty() || !guard_.accepts(email)) return {};
+  const std::string key = email_key(email);
   // The attempt counts as a failure before the slow check, so a burst of concurrent
-  // attempts cannot all pass the lock before any failure is counted. While locked nothing
-  // is checked or counted, so the lock ends on time.
-  const int64_t now_ms = clock_.now_ms();
-  const bool counted = store_.count_login_attempt(
-      email, now_ms, [&](const LoginFailures& f) { return login_locked(f, now_ms, policy_); });
-  if (!counted) return std::nullopt;
+  // attempts cannot all pass the lock before any failure is counted.
+  const LoginGuard::Admission admission = guard_.admit(key, client, clock_.now_ms());
+  if (!admission.allowed) return {};
+  LoginOutcome outcome;
+  outcome.delay_ms = admission.delay_ms;
   auto user = store_.user_by_email(email);
   const bool match = PasswordHasher::verify(user ? user->password_hash : std::string(), password);
-  if (!user || !match) return std::nullopt;
-  store_.clear_login_failures(email);
+  if (!user || !match) return outcome;
+  guard_.succeeded(key, client);
   const std::string kept_push_id = push_id == "null" ? std::string() : push_id;
-  if (!store_.record_login(user->id, kept_push_id)) return std::nullopt;
+  if (!store_.record_login(user->id, kept_push_id)) return outcome;
   user->signed_out = false;
   user->push_id = kept_push_id;
-  return user;
+  outcome.user = std::move(user);
+  return outcome;
 }
 
 }  // namespace kestrum::server

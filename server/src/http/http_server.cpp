@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "http/request_log.h"
@@ -70,7 +71,7 @@ Reply serve_request(Service& service, const HttpRequest& request) {
   auto query = FormFields::from_target(request.target);
   // Logged like any answer: path and status, no query.
   if (!query) return plain(400, "malformed query\n");
-  Call call{std::move(*query), request.body, request.content_type};
+  Call call{std::move(*query), request.body, request.content_type, request.client};
   return service.handle(std::string_view(request.path).substr(kPrefix.size()), call);
 }
 
@@ -156,6 +157,76 @@ class HttpServer::HeadDeadlines {
   std::thread thread_;
 };
 
+// Answers held back for a while (a slowed-down login), with the connection suspended: one
+// thread waits for the earliest, however many there are.
+class HttpServer::DelayedAnswers {
+ public:
+  DelayedAnswers() : thread_([this] { run(); }) {}
+  ~DelayedAnswers() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void add(std::shared_ptr<Exchange> exchange, Reply reply) {
+    const auto due = Clock::now() + std::chrono::milliseconds(reply.delay_ms);
+    {
+      std::lock_guard lock(mutex_);
+      if (!releasing_) {
+        waiting_.emplace(due, Held{std::move(exchange), std::move(reply)});
+        wake_.notify_all();
+        return;
+      }
+    }
+    exchange->answer(std::move(reply));
+  }
+  // Stopping: what is held goes out now, and nothing is held from here on.
+  void release_all() {
+    std::multimap<Clock::time_point, Held> held;
+    {
+      std::lock_guard lock(mutex_);
+      releasing_ = true;
+      held.swap(waiting_);
+    }
+    for (auto& [due, h] : held) h.exchange->answer(std::move(h.reply));
+  }
+
+ private:
+  struct Held {
+    std::shared_ptr<Exchange> exchange;
+    Reply reply;
+  };
+  void run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      if (waiting_.empty()) {
+        wake_.wait(lock);
+        continue;
+      }
+      const auto due = waiting_.begin()->first;
+      if (Clock::now() < due) {
+        wake_.wait_until(lock, due);
+        continue;
+      }
+      Held held = std::move(waiting_.begin()->second);
+      waiting_.erase(waiting_.begin());
+      lock.unlock();
+      held.exchange->answer(std::move(held.reply));
+      lock.lock();
+    }
+    for (auto& [due, held] : waiting_) held.exchange->answer(std::move(held.reply));
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  bool releasing_ = false;
+  std::multimap<Clock::time_point, Held> waiting_;
+  std::thread thread_;
+};
+
 // The library's callbacks, as static members so they can reach the server's internals.
 struct HttpServer::Callbacks {
   // Per request, while it lives in the library: ours is the exchange.
@@ -221,6 +292,8 @@ struct HttpServer::Callbacks {
     request.content_type = header_value(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
     const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     request.client = address_text(info ? info->client_addr : nullptr);
+    // Never empty: an empty address is how in-process calls say they have none.
+    if (request.client.empty()) request.client = "unknown";
     if (server.tuning_.trust_proxy) {
       const std::string hop = first_forwarded_hop(header_value(connection, "X-Forwarded-For"));
       if (!hop.empty()) request.client = hop;
@@ -365,9 +438,16 @@ HttpServer::HttpServer(RequestHandler handler, HttpTuning tuning, RequestLogger 
 HttpServer::HttpServer(Service& service, HttpTuning tuning, RequestLogger logger)
     : HttpServer(RequestHandler(), tuning, std::move(logger)) {
   workers_ = std::make_unique<WorkerPool>(tuning_.worker_count());
+  delayed_ = std::make_unique<DelayedAnswers>();
   handler_ = [this, &service](const std::shared_ptr<Exchange>& exchange) {
-    workers_->submit(
-        [&service, exchange] { exchange->answer(serve_request(service, exchange->request())); });
+    workers_->submit([this, &service, exchange] {
+      Reply reply = serve_request(service, exchange->request());
+      if (reply.delay_ms > 0) {
+        delayed_->add(exchange, std::move(reply));
+      } else {
+        exchange->answer(std::move(reply));
+      }
+    });
   };
 }
 
@@ -376,6 +456,7 @@ HttpServer::~HttpServer() {
   shut_down();
   // Workers still running answer exchanges already closed: their answers are dropped.
   workers_.reset();
+  delayed_.reset();
   if (listen_fd_ >= 0) ::close(listen_fd_);
 }
 
@@ -456,6 +537,10 @@ void HttpServer::shut_down() {
   if (listener != MHD_INVALID_SOCKET) ::close(listener);
   changed_.wait_for(lock, std::chrono::milliseconds(kStopGraceMs),
                     [this] { return in_flight_ == 0; });
+  lock.unlock();
+  // Answers held back go out now rather than be cut off.
+  if (delayed_) delayed_->release_all();
+  lock.lock();
   // What is still waiting gets an answer that says so, rather than a cut connection.
   draining_ = true;
   const auto waiting = suspended_;

@@ -134,6 +134,8 @@ class HttpServer {
 
   class HeadDeadlines;
   std::unique_ptr<HeadDeadlines> head_deadlines_;
+  class DelayedAnswers;
+  std::unique_ptr<DelayedAnswers> delayed_;
 };
 
 }  // namespace kestrum::server

@@ -3,6 +3,12 @@
 #include "util/civil_date.h"
 
 namespace kestrum::server {
+namespace {
+
+constexpr std::string_view kLoginEndpoint = "access.php";
+constexpr std::string_view kUploadEndpoint = "upload-multipart-v2.php";
+
+}  // namespace
 
 std::string ServiceContext::today() const {
   return local_date(clock.now_ms()).key();
@@ -30,7 +36,8 @@ std::optional<int64_t> parse_id(const std::optional<std::string>& text) {
   return value;
 }
 
-Service::Service(ServiceContext context) : context_(std::move(context)) {
+Service::Service(ServiceContext context, RequestLimits limits)
+    : context_(std::move(context)), limiter_(limits) {
   add_session_endpoints(endpoints_);
   add_listing_endpoints(endpoints_);
   add_record_endpoints(endpoints_);
@@ -39,7 +46,30 @@ Service::Service(ServiceContext context) : context_(std::move(context)) {
   add_text_endpoints(endpoints_);
 }
 
+std::optional<Reply> Service::over_limit(std::string_view name, const Call& call) {
+  if (call.client.empty()) return std::nullopt;
+  const std::string client = client_network(call.client);
+  const int64_t now_ms = context_.clock.now_ms();
+  int wait_s = 0;
+  if (name == kLoginEndpoint) wait_s = limiter_.admit(client, RequestLimiter::Kind::kLogin, now_ms);
+  if (name == kUploadEndpoint) {
+    wait_s = limiter_.admit(client, RequestLimiter::Kind::kUpload, now_ms);
+  }
+  // The query fields that carry the user a request acts for.
+  for (const char* field : {"idNum", "idName", "user_id", "contact"}) {
+    if (wait_s != 0) break;
+    if (const auto id = parse_id(call.query.get(field))) {
+      wait_s = limiter_.admit_user_id(client, *id, now_ms);
+    }
+  }
+  if (wait_s == 0) return std::nullopt;
+  Reply reply{429, "text/plain; charset=utf-8", "too many requests\n"};
+  reply.headers.emplace_back("Retry-After", std::to_string(wait_s));
+  return reply;
+}
+
 Reply Service::handle(std::string_view name, const Call& call) {
+  if (auto refused = over_limit(name, call)) return std::move(*refused);
   constexpr std::string_view kPhotos = "photos/";
   if (name.substr(0, kPhotos.size()) == kPhotos) return photo(name.substr(kPhotos.size()));
   const auto it = endpoints_.find(name);

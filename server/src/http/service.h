@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "auth/login_service.h"
+#include "auth/request_limiter.h"
 #include "photos/photo_files.h"
 #include "store/store.h"
 #include "util/form_codec.h"
@@ -19,6 +20,8 @@ struct Call {
   FormFields query;
   std::string_view body;
   std::string_view content_type;
+  // The client's address; empty for calls made in-process, which no limit applies to.
+  std::string_view client = {};
 };
 
 struct Reply {
@@ -26,6 +29,8 @@ struct Reply {
   std::string content_type = "text/plain; charset=utf-8";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers = {};  // beyond the content type
+  // The transport holds the answer back this long (without holding a thread).
+  int64_t delay_ms = 0;
 };
 
 struct ServiceContext {
@@ -55,16 +60,19 @@ void add_text_endpoints(EndpointTable& table);
 // The whole protocol without the transport: HTTP hands every "/kestrum/..." request here.
 class Service {
  public:
-  explicit Service(ServiceContext context);
+  explicit Service(ServiceContext context, RequestLimits limits = RequestLimits{});
   // `name` is the path below "/kestrum/": an endpoint's file name or "photos/<file>".
   Reply handle(std::string_view name, const Call& call);
   ServiceContext& context() { return context_; }
 
  private:
   Reply photo(std::string_view file);
+  // A 429 when the client has used up what it may do this minute.
+  std::optional<Reply> over_limit(std::string_view name, const Call& call);
 
   ServiceContext context_;
   EndpointTable endpoints_;
+  RequestLimiter limiter_;
 };
 
 // Common answers.

@@ -24,14 +24,22 @@ Reply access(ServiceContext& ctx, const Call& call) {
   const auto email = call.query.get("barName");
   const auto password = call.query.get("barPassword");
   if (!email || !password) return kv_reply(KvAnswer().add("filename", "no"));
-  const auto user = ctx.login.login(*email, *password, call.query.get("onesignal").value_or(""));
-  if (!user) return kv_reply(KvAnswer().add("filename", "no"));
+  const auto outcome = ctx.login.login(*email, *password, call.query.get("onesignal").value_or(""),
+                                       client_network(call.client));
+  const auto& user = outcome.user;
+  if (!user) {
+    Reply refused = kv_reply(KvAnswer().add("filename", "no"));
+    refused.delay_ms = outcome.delay_ms;
+    return refused;
+  }
   KvAnswer answer;
   answer.add("filename", "yes");
   answer.add("username", user->name);
   answer.add("role", std::to_string(user->role));
   answer.add("idnum", std::to_string(user->id));
-  return kv_reply(answer);
+  Reply reply = kv_reply(answer);
+  reply.delay_ms = outcome.delay_ms;
+  return reply;
 }
 
 }  // namespace

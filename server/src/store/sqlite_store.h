@@ -26,10 +26,6 @@ class SqliteStore final : public Store {
   std::optional<UserRecord> user_by_email(const std::string& email) override;
   bool set_signed_out(int64_t user_id, bool signed_out) override;
   bool record_login(int64_t user_id, const std::string& push_id) override;
-  LoginFailures login_failures(const std::string& email) override;
-  bool count_login_attempt(const std::string& email, int64_t at_ms,
-                           const std::function<bool(const LoginFailures&)>& locked) override;
-  void clear_login_failures(const std::string& email) override;
 
   std::optional<int64_t> add_master(const MasterRecord& master) override;
   std::optional<int64_t> add_day(const DayRecord& day) override;

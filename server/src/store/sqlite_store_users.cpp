@@ -18,13 +18,6 @@ UserRecord read_user(const db::Statement& st) {
   return user;
 }
 
-LoginFailures read_failures(db::Connection& c, const std::string& key) {
-  db::Statement st(c, "SELECT count, last_ms FROM login_failures WHERE email_key = ?");
-  st.bind(1, key);
-  if (!st.next_row()) return {};
-  return {static_cast<int>(st.integer(0)), st.integer(1)};
-}
-
 }  // namespace
 
 std::optional<int64_t> SqliteStore::add_user(const NewUser& user) {
@@ -72,34 +65,6 @@ bool SqliteStore::record_login(int64_t user_id, const std::string& push_id) {
   if (!c) return false;
   db::Statement st(*c, "UPDATE users SET signed_out = 0, push_id = ? WHERE id = ?");
   return st.bind(1, push_id).bind(2, user_id).run() && st.changes() == 1;
-}
-
-LoginFailures SqliteStore::login_failures(const std::string& email) {
-  auto c = pool_.acquire();
-  if (!c) return {};
-  return read_failures(*c, email_key(email));
-}
-
-bool SqliteStore::count_login_attempt(const std::string& email, int64_t at_ms,
-                                      const std::function<bool(const LoginFailures&)>& locked) {
-  auto c = pool_.acquire();
-  if (!c) return false;
-  const std::string key = email_key(email);
-  // The write lock is taken before the read, so no other attempt slips in between.
-  db::Transaction tx(*c);
-  if (!tx.ok() || locked(read_failures(*c, key))) return false;
-  db::Statement st(*c,
-                   "INSERT INTO login_failures (email_key, count, last_ms) VALUES (?, 1, ?) "
-                   "ON CONFLICT (email_key) DO UPDATE SET count = login_failures.count + 1, "
-                   "last_ms = excluded.last_ms");
-  return st.bind(1, key).bind(2, at_ms).run() && tx.commit();
-}
-
-void SqliteStore::clear_login_failures(const std::string& email) {
-  auto c = pool_.acquire();
-  if (!c) return;
-  db::Statement st(*c, "DELETE FROM login_failures WHERE email_key = ?");
-  st.bind(1, email_key(email)).run();
 }
 
 }  // namespace kestrum::server

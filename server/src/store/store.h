@@ -31,16 +31,6 @@ class Store {
   // A successful login: clears the signed-out flag and keeps the device's push id.
   virtual bool record_login(int64_t user_id, const std::string& push_id) = 0;
 
-  // Failed logins in a row, per e-mail address (known or not).
-  virtual LoginFailures login_failures(const std::string& email) = 0;
-  // Counts an attempt for `email` as a failure (a success clears it afterwards), in one
-  // step with reading the failures before it, so that concurrent attempts each see the
-  // others. Nothing is counted and false comes back when `locked` says those failures
-  // lock the address.
-  virtual bool count_login_attempt(const std::string& email, int64_t at_ms,
-                                   const std::function<bool(const LoginFailures&)>& locked) = 0;
-  virtual void clear_login_failures(const std::string& email) = 0;
-
   // Events: master events, their days, the projects of a day.
   virtual std::optional<int64_t> add_master(const MasterRecord& master) = 0;
   virtual std::optional<int64_t> add_day(const DayRecord& day) = 0;

@@ -128,11 +128,6 @@ struct OverviewRecord {
   std::string html;
 };
 
-struct LoginFailures {
-  int count = 0;
-  int64_t last_ms = 0;
-};
-
 enum class Period { kLive, kPast };
 
 }  // namespace kestrum::server
