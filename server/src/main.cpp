@@ -6,6 +6,7 @@
 #include <string>
 
 #include "auth/password.h"
+#include "build_config.h"
 #include "cli/admin_commands.h"
 #include "cli/data_folder.h"
 #include "cli/serve.h"
@@ -33,7 +34,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestrum-server: libsodium cannot start\n");
     return 1;
   }
-  CLI::App app{"kestrum-server: the Kestrum reference server and its admin commands"};
+  CLI::App app{"kestrum-server: the Kestrum reference server and its admin commands",
+               "kestrum-server"};
+  app.set_version_flag("--version", std::string("kestrum-server ") + kestrum::build::kAppVersion,
+                       "print the version and exit");
   app.require_subcommand(0, 1);
   app.fallthrough();
 
@@ -66,7 +70,8 @@ int main(int argc, char** argv) {
   std::string text, title;
   auto* signout = app.add_subcommand("signout", "sign a user out at the next start of the app");
   signout->add_option("USER_ID", id)->required();
-  auto* version = app.add_subcommand("version", "the version the check endpoint reports");
+  auto* version =
+      app.add_subcommand("required-version", "set the app version the check endpoint reports");
   version->add_option("V", text)->required();
   auto* check_flag = app.add_subcommand("check-flag", "the check endpoint's flag");
   check_flag->add_option("FLAG", text)->required()->check(CLI::IsMember({"yes", "no"}));
@@ -78,7 +83,16 @@ int main(int argc, char** argv) {
   overview->add_option("TITLE", title)->required();
   overview->add_option("HTML", text)->required();
 
-  CLI11_PARSE(app, argc, argv);
+  // One line and the usage on stderr, status 2, for every usage error; help and the
+  // version on stdout, status 0.
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& done) {
+    return app.exit(done);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "kestrum-server: " << e.what() << "\n" << app.help();
+    return 2;
+  }
   const std::string& folder = serve_options.data_folder;
 
   if (user_add->parsed()) {

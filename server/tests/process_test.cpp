@@ -186,7 +186,7 @@ TEST_F(ProcessTest, AdminCommandsChangeWhatTheRunningServerAnswers) {
   EXPECT_EQ(login(crew).at("filename"), "yes");
   EXPECT_EQ(kv("/kestrum/force_logout.php?contact=" + u).at("filename"), "yes");
 
-  ASSERT_EQ(admin({"version", "1.0.1"}), 0);
+  ASSERT_EQ(admin({"required-version", "1.0.1"}), 0);
   ASSERT_EQ(admin({"check-flag", "no"}), 0);
   EXPECT_EQ(kv("/kestrum/checker.php"),
             (std::map<std::string, std::string>{{"filename", "no"}, {"kestrum", "1.0.1"}}));

@@ -61,10 +61,13 @@ OptionsOutcome parse_options(const std::vector<std::string>& args, const char* e
   auto* pictures_opt = app.add_option("--pictures-dir", pictures_dir,
                                       "Folder the photo picker shows (default: your pictures)");
 
+  app.set_version_flag("--version", std::string("kestrum ") + build::kAppVersion,
+                       "Print the version and exit");
+
   auto fail = [&](const std::string& why) {
     out.action = OptionsOutcome::Action::kExit;
     out.exit_code = kUsageExitCode;
-    out.message = why + "\n" + app.help();
+    out.message = "kestrum: " + why + "\n" + app.help();
     out.message_to_stderr = true;
     return out;
   };
@@ -78,6 +81,11 @@ OptionsOutcome parse_options(const std::vector<std::string>& args, const char* e
     out.action = OptionsOutcome::Action::kExit;
     out.exit_code = 0;
     out.message = app.help();
+    return out;
+  } catch (const CLI::CallForVersion& version) {
+    out.action = OptionsOutcome::Action::kExit;
+    out.exit_code = 0;
+    out.message = std::string(version.what()) + "\n";
     return out;
   } catch (const CLI::ParseError& e) {
     return fail(e.what());

@@ -144,7 +144,7 @@ TEST_F(LoginFlowTest, ANewServerVersionAsksForTheUpdate) {
   sign_in(app, account(2));
   app.quit();
 
-  ASSERT_TRUE(server_->admin({"version", "99.0.0"}));
+  ASSERT_TRUE(server_->admin({"required-version", "99.0.0"}));
   DriverClient& again = launch();
   ASSERT_EQ(again.wait_for_screen(5, kStartupLimitMs), 5);
   EXPECT_TRUE(again.shown("update_button").is_object());

@@ -1,27 +1,17 @@
 #include "cli/data_folder.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
 
 namespace kestrum::server {
-namespace {
-
-bool make_folders(const std::string& path) {
-  // Every parent in turn, like mkdir -p.
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = path.substr(0, slash);
-    if (!part.empty() && ::mkdir(part.c_str(), 0750) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
-}
-
-}  // namespace
 
 std::string default_data_folder() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+  // The base-directory rules: a relative $XDG_DATA_HOME is ignored.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
     return std::string(xdg) + "/kestrum-server";
   }
   const char* home = std::getenv("HOME");
@@ -29,10 +19,22 @@ std::string default_data_folder() {
 }
 
 DataFolder DataFolder::open(const std::string& folder, std::string* error) {
+  namespace fs = std::filesystem;
   DataFolder data;
-  if (!make_folders(folder)) {
-    if (error) *error = "cannot create " + folder + ": " + std::strerror(errno);
-    return data;
+  std::error_code ec;
+  const bool existed = fs::exists(folder, ec);
+  if (!existed) {
+    fs::create_directories(folder, ec);
+    if (!ec) {
+      fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                      ec);
+    }
+    if (ec) {
+      if (error) *error = "cannot create " + folder + ": " + ec.message();
+      return data;
+    }
+    // A mistyped --data would otherwise look like a server that lost its data.
+    std::cerr << "kestrum-server: created a new, empty data folder at " << folder << "\n";
   }
   auto photos = std::make_unique<PhotoFiles>(folder + "/photos");
   if (!photos->prepare()) {
