@@ -91,6 +91,7 @@ Picture quarters(int side) {
 
 // A decompressor over the bytes with the header read; tables and frame are then readable.
 struct Reader {
+  // The bytes must outlive the reader.
   explicit Reader(const std::vector<uint8_t>& bytes) {
     cinfo.err = jpeg_std_error(&err);
     jpeg_create_decompress(&cinfo);
@@ -184,7 +185,8 @@ TEST(JpegEncoder, BaselineJfifWithTheStandardTablesAt444) {
 
 TEST(JpegEncoder, QuartersDecodeToTheirColours) {
   const int side = 355;
-  Reader r(encode_jpeg(quarters(side)));
+  const std::vector<uint8_t> bytes = encode_jpeg(quarters(side));
+  Reader r(bytes);
   const std::vector<uint8_t> rgb = r.decode();
   struct Probe {
     int x, y;
