@@ -1,5 +1,6 @@
 #include "util/civil_date.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -34,33 +35,22 @@ int number(std::string_view text) {
 
 }  // namespace
 
-// Civil-from-days and days-from-civil after H. Hinnant's public-domain algorithms.
+namespace chrono = std::chrono;
+
 int64_t CivilDate::serial() const {
-  const int64_t y = year - (month <= 2 ? 1 : 0);
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t mp = (month + 9) % 12;
-  const int64_t doy = (153 * mp + 2) / 5 + day - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
+  const chrono::year_month_day ymd{chrono::year(year), chrono::month(static_cast<unsigned>(month)),
+                                   chrono::day(static_cast<unsigned>(day))};
+  return chrono::sys_days(ymd).time_since_epoch().count();
 }
 
 CivilDate CivilDate::from_serial(int64_t days) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t doe = days - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const int y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
-  return {y, m, d};
+  const chrono::year_month_day ymd{chrono::sys_days(chrono::days(days))};
+  return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+          static_cast<int>(static_cast<unsigned>(ymd.day()))};
 }
 
 int CivilDate::weekday() const {
-  const int64_t s = serial();
-  return static_cast<int>(s >= -4 ? (s + 4) % 7 : (s + 5) % 7 + 6);
+  return static_cast<int>(chrono::weekday(chrono::sys_days(chrono::days(serial()))).c_encoding());
 }
 
 std::string CivilDate::key() const {
@@ -74,9 +64,11 @@ std::optional<CivilDate> CivilDate::parse_key(std::string_view key) {
   const auto y = key.substr(0, 4), m = key.substr(5, 2), d = key.substr(8, 2);
   if (!digits(y) || !digits(m) || !digits(d)) return std::nullopt;
   const CivilDate date{number(y), number(m), number(d)};
-  if (date.month < 1 || date.month > 12 || date.day < 1) return std::nullopt;
-  // Round-tripping rejects the 31st of a 30-day month and the like.
-  if (!(from_serial(date.serial()) == date)) return std::nullopt;
+  const chrono::year_month_day ymd{chrono::year(date.year),
+                                   chrono::month(static_cast<unsigned>(date.month)),
+                                   chrono::day(static_cast<unsigned>(date.day))};
+  // Rejects month 13, the 31st of a 30-day month, 29 February of a common year.
+  if (!ymd.ok()) return std::nullopt;
   return date;
 }
 
