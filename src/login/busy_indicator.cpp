@@ -40,7 +40,7 @@ BusyIndicator::BusyIndicator(Loop& loop, Node& parent, double centre_x, double t
 
   root_->set_alpha(0);
   root_->set_visible(false);
-  root_token_ = root_->token();
+  root_alive_ = root_->weak_ptr();
 }
 
 BusyIndicator::~BusyIndicator() {
@@ -62,7 +62,7 @@ void BusyIndicator::hide() {
 }
 
 void BusyIndicator::turn() {
-  if (root_token_.expired()) return;
+  if (!root_alive_) return;
   const double seconds = static_cast<double>(loop_.now_ms() - started_ms_) / 1000.0;
   ring_->set_rotation(std::fmod(seconds * kDegreesPerSecond, 360.0));
 }

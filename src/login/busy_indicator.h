@@ -29,7 +29,7 @@ class BusyIndicator {
   Loop& loop_;
   Container* root_ = nullptr;
   Container* ring_ = nullptr;
-  WeakToken root_token_;
+  WeakPtr<Node> root_alive_;
   FrameListenerId frame_ = 0;
   int64_t started_ms_ = 0;
 };

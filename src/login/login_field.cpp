@@ -29,7 +29,7 @@ LoginField::LoginField(Node& parent, std::string field_name, std::string_view ic
   input_ = row_->emplace_child<TextInput>(std::move(field_name), field_format());
   input_->set_position(kTextInset, (kFieldHeight - kTextHeight) / 2);
   input_->set_box_size(kContentWidth - kTextInset - kIconInset, kTextHeight);
-  input_token_ = input_->token();
+  input_alive_ = input_->weak_ptr();
   input_->focus_in.add(ListenerKey{this, nullptr}, [this](TextInput&) { show_focus(true); });
   input_->focus_out.add(ListenerKey{this, nullptr}, [this](TextInput&) { show_focus(false); });
   // The whole frame is the touch target, not only the line of text inside it. A press
@@ -41,7 +41,7 @@ LoginField::LoginField(Node& parent, std::string field_name, std::string_view ic
 }
 
 LoginField::~LoginField() {
-  if (input_token_.expired()) return;
+  if (!input_alive_) return;
   input_->focus_in.remove_receiver(this);
   input_->focus_out.remove_receiver(this);
   frame_->on_tap().remove_receiver(this);

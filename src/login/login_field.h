@@ -31,7 +31,7 @@ class LoginField {
   SvgNode* frame_focused_ = nullptr;
   TextInput* input_ = nullptr;
   std::string placeholder_;
-  WeakToken input_token_;
+  WeakPtr<Node> input_alive_;
 };
 
 }  // namespace kestrum

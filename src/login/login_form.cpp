@@ -29,7 +29,8 @@ constexpr double kHelpTop = 736;
 constexpr std::string_view kIdentityFields[] = {"username", "role", "idnum"};
 }  // namespace
 
-LoginForm::LoginForm(AppShell& shell, Node& parent) : shell_(shell) {
+LoginForm::LoginForm(AppShell& shell, Node& parent)
+    : shell_(shell), after_answer_(shell.platform().loop) {
   root_ = parent.emplace_child<Container>("login_scene2");
   root_->add_child(load_svg_asset("login/form_background.svg", "form_art"));
 
@@ -116,17 +117,17 @@ void LoginForm::login_inter(const PointerEvent& /*event*/) {
   // written to any log (the HTTP layer does not log addresses either).
   HttpRequest request = protocol::access_request(shell_.settings().base_url, id ? *id : "null",
                                                  email_field().text(), password_field().text());
-  protocol::KeyValueHandlers handlers;
-  handlers.on_answer = [this](const protocol::KeyValueAnswer& a) { onSentComplete(a); };
-  handlers.on_failure = [this](const HttpError& e) { ioErrorHandler(e); };
-  handlers.guard = weak_.token();
-  protocol::send_key_value(shell_.platform().http, std::move(request), std::move(handlers));
+  const WeakPtr<LoginForm> weak = weak_.get_weak_ptr();
+  protocol::send_key_value(shell_.platform().http, std::move(request),
+                           {.guard = weak,
+                            .on_answer = bind_weak(weak, &LoginForm::onSentComplete),
+                            .on_failure = bind_weak(weak, &LoginForm::ioErrorHandler)});
 }
 
 void LoginForm::show_failure() {
   shell_.fadeOut(loading_->node());
   shell_.fadeIn(error_->node());
-  after(kAfterAnswerMs, [this] { loading_->hide(); });
+  after_answer_.start(kAfterAnswerMs, [this] { loading_->hide(); });
 }
 
 void LoginForm::ioErrorHandler(const HttpError& /*error*/) {
@@ -147,15 +148,9 @@ void LoginForm::onSentComplete(const protocol::KeyValueAnswer& answer) {
   for (std::string_view field : kIdentityFields) shell_.writedata(*answer.get(field), field);
   log.write(shell_.getdata("username"));
   log.write(shell_.getdata("idnum"));
-  after(kAfterAnswerMs, [this] {
+  after_answer_.start(kAfterAnswerMs, [this] {
     loading_->hide();
     shell_.show_screen(screens::kSplash);
-  });
-}
-
-void LoginForm::after(int64_t ms, std::function<void()> fn) {
-  shell_.platform().loop.start_timer(ms, [token = weak_.token(), fn = std::move(fn)] {
-    if (!token.expired()) fn();
   });
 }
 

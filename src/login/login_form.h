@@ -9,6 +9,7 @@
 #include "platform/display/button.h"
 #include "platform/display/container.h"
 #include "platform/http/http_client.h"
+#include "platform/one_shot_timer.h"
 #include "platform/weak.h"
 #include "protocol/key_value_answer.h"
 
@@ -50,8 +51,6 @@ class LoginForm {
   void attach_login();
   void detach_login();
   void show_failure();
-  // A one-shot timer that does nothing once the form is gone.
-  void after(int64_t ms, std::function<void()> fn);
 
   AppShell& shell_;
   Container* root_ = nullptr;
@@ -61,7 +60,9 @@ class LoginForm {
   std::unique_ptr<LoginField> password_;
   std::unique_ptr<BusyIndicator> loading_;
   std::unique_ptr<LoginErrorMessage> error_;
-  WeakFactory weak_;  // last
+  // What follows an answer, a second later.
+  OneShotTimer after_answer_;
+  WeakPtrFactory<LoginForm> weak_{this};  // last
 };
 
 }  // namespace kestrum

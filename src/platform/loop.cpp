@@ -169,35 +169,4 @@ void Loop::run_until(const std::function<bool()>& done) {
   }
 }
 
-RepeatingTimer::RepeatingTimer(Loop& loop, int64_t delay_ms, int repeat_count)
-    : loop_(loop), delay_ms_(delay_ms), repeat_count_(repeat_count) {}
-
-RepeatingTimer::~RepeatingTimer() {
-  *alive_ = false;
-  stop();
-}
-
-void RepeatingTimer::start() {
-  stop();
-  count_ = 0;
-  if (repeat_count_ <= 0) return;
-  pending_ = loop_.start_timer(delay_ms_, [this] { fire(); });
-}
-
-void RepeatingTimer::stop() {
-  if (pending_ != 0) loop_.cancel_timer(pending_);
-  pending_ = 0;
-}
-
-void RepeatingTimer::fire() {
-  pending_ = 0;
-  ++count_;
-  const bool last = count_ >= repeat_count_;
-  if (!last) pending_ = loop_.start_timer(delay_ms_, [this] { fire(); });
-  auto alive = alive_;
-  if (on_tick_) on_tick_(count_);
-  if (!*alive) return;  // the tick handler dropped this timer
-  if (last && on_complete_) on_complete_();
-}
-
 }  // namespace kestrum

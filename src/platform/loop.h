@@ -96,34 +96,4 @@ class Loop {
   std::function<void()> waker_;
 };
 
-// A timer that ticks `repeat_count` times, `delay_ms` apart, then completes right after
-// the last tick.
-class RepeatingTimer {
- public:
-  RepeatingTimer(Loop& loop, int64_t delay_ms, int repeat_count);
-  ~RepeatingTimer();
-  RepeatingTimer(const RepeatingTimer&) = delete;
-  RepeatingTimer& operator=(const RepeatingTimer&) = delete;
-
-  void on_tick(std::function<void(int count)> fn) { on_tick_ = std::move(fn); }
-  void on_complete(std::function<void()> fn) { on_complete_ = std::move(fn); }
-
-  void start();
-  void stop();
-  bool running() const { return pending_ != 0; }
-  int current_count() const { return count_; }
-
- private:
-  void fire();
-
-  Loop& loop_;
-  int64_t delay_ms_;
-  int repeat_count_;
-  int count_ = 0;
-  TimerId pending_ = 0;
-  std::function<void(int)> on_tick_;
-  std::function<void()> on_complete_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-};
-
 }  // namespace kestrum

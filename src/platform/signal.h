@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/weak.h"
+
 namespace kestrum {
 
 // A listener is known by the handler's identity: receiver plus handler.
@@ -36,7 +38,6 @@ class Signal {
   Signal() = default;
   Signal(const Signal&) = delete;
   Signal& operator=(const Signal&) = delete;
-  ~Signal() { *alive_ = false; }
 
   bool add(ListenerKey key, Handler fn) {
     if (find(key) != entries_.end()) return false;
@@ -88,9 +89,9 @@ class Signal {
   void emit(Args... args) {
     if (entries_.empty()) return;
     auto snapshot = entries_;
-    auto alive = alive_;
+    const WeakPtr<Signal> self = weak_.get_weak_ptr();
     for (auto& e : snapshot) {
-      if (!*alive) return;  // a handler destroyed this signal's owner
+      if (!self) return;  // a handler destroyed this signal's owner
       if (e->live) e->fn(args...);
     }
   }
@@ -108,7 +109,7 @@ class Signal {
   }
 
   std::vector<std::shared_ptr<Entry>> entries_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  WeakPtrFactory<Signal> weak_{this};  // last
 };
 
 }  // namespace kestrum

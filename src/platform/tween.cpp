@@ -3,7 +3,7 @@
 namespace kestrum {
 
 Tween::Tween(Loop& loop, Setter setter, double start, double end, double duration_s, Ease ease,
-             WeakToken guard)
+             std::optional<WeakGuard> guard)
     : loop_(loop),
       setter_(std::move(setter)),
       start_(start),
@@ -11,14 +11,12 @@ Tween::Tween(Loop& loop, Setter setter, double start, double end, double duratio
       duration_s_(duration_s),
       ease_(ease),
       guard_(std::move(guard)),
-      guarded_(!guard_.expired()),
       started_ms_(loop.now_ms()) {
   set(start_);
   frame_id_ = loop_.add_frame_listener([this] { on_frame(); });
 }
 
 Tween::~Tween() {
-  *alive_ = false;
   stop();
 }
 
@@ -28,7 +26,7 @@ void Tween::stop() {
 }
 
 void Tween::set(double v) {
-  if (guarded_ && guard_.expired()) return;
+  if (guard_ && guard_->expired()) return;
   if (setter_) setter_(v);
 }
 
@@ -37,9 +35,7 @@ void Tween::on_frame() {
   if (duration_s_ <= 0 || elapsed_s >= duration_s_) {
     set(end_);
     stop();
-    auto alive = alive_;
     finished.emit(*this);
-    (void)alive;
     return;
   }
   set(ease_value(ease_, elapsed_s / duration_s_, start_, end_ - start_, duration_s_));

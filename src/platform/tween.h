@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 
 #include "platform/ease.h"
 #include "platform/loop.h"
@@ -11,13 +12,14 @@ namespace kestrum {
 // Moves one numeric property from start to end over a duration of clock time.
 // Creating it sets the start value at once; every frame sets the eased value; at the end
 // it sets exactly the end value and emits `finished` once. When `guard` expires (the
-// object animated is gone) the tween stops touching it but still runs to its end.
+// object animated is gone) the tween stops touching it but still runs to its end; without
+// a guard the setter must stay valid as long as the tween.
 class Tween {
  public:
   using Setter = std::function<void(double)>;
 
   Tween(Loop& loop, Setter setter, double start, double end, double duration_s, Ease ease,
-        WeakToken guard = {});
+        std::optional<WeakGuard> guard = std::nullopt);
   ~Tween();
   Tween(const Tween&) = delete;
   Tween& operator=(const Tween&) = delete;
@@ -39,11 +41,9 @@ class Tween {
   Setter setter_;
   double start_, end_, duration_s_;
   Ease ease_;
-  WeakToken guard_;
-  bool guarded_;
+  std::optional<WeakGuard> guard_;
   int64_t started_ms_;
   FrameListenerId frame_id_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kestrum

@@ -7,9 +7,7 @@ HttpError malformed_answer_error() {
 }
 
 HttpCall send_key_value(HttpClient& http, HttpRequest request, KeyValueHandlers handlers) {
-  HttpHandlers raw;
-  raw.guard = handlers.guard;
-  raw.on_failure = handlers.on_failure;
+  HttpHandlers raw{.guard = handlers.guard, .on_failure = handlers.on_failure};
   raw.on_complete = [on_answer = std::move(handlers.on_answer),
                      on_failure = handlers.on_failure](const HttpResponse& response) {
     std::optional<KeyValueAnswer> answer = KeyValueAnswer::parse(response.body);

@@ -13,18 +13,19 @@
 // HttpErrorKind::kMalformed, like a connection error, so the user is offered a retry.
 namespace kestrum::protocol {
 
+// As with HttpHandlers, the receiver's weak pointer comes first and cannot be left out.
 struct KeyValueHandlers {
+  WeakGuard guard;
   std::function<void(const KeyValueAnswer&)> on_answer = nullptr;
   HttpFailFn on_failure = nullptr;
-  std::optional<WeakToken> guard = std::nullopt;
 };
 HttpCall send_key_value(HttpClient& http, HttpRequest request, KeyValueHandlers handlers);
 
 template <typename Result>
 struct FeedHandlers {
+  WeakGuard guard;
   std::function<void(Result)> on_records = nullptr;
   HttpFailFn on_failure = nullptr;
-  std::optional<WeakToken> guard = std::nullopt;
 };
 
 HttpError malformed_answer_error();
@@ -33,9 +34,7 @@ HttpError malformed_answer_error();
 template <typename Result>
 HttpCall send_feed(HttpClient& http, HttpRequest request,
                    std::optional<Result> (*read)(std::string_view), FeedHandlers<Result> handlers) {
-  HttpHandlers raw;
-  raw.guard = handlers.guard;
-  raw.on_failure = handlers.on_failure;
+  HttpHandlers raw{.guard = handlers.guard, .on_failure = handlers.on_failure};
   raw.on_complete = [read, on_records = std::move(handlers.on_records),
                      on_failure = handlers.on_failure](const HttpResponse& response) {
     std::optional<Result> result = read(response.body);

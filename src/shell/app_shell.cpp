@@ -28,7 +28,9 @@ AppShell::AppShell(Platform& platform, Stage& stage, ShellSettings settings)
       presets_(platform.loop, tweens_),
       push_(platform.push, settings_.push_app_id, [this] { marked_push(); }),
       watchdog_(platform.loop, platform.log),
-      check_(*this) {}
+      check_(*this),
+      logo_timer_(platform.loop),
+      splash_timer_(platform.loop) {}
 
 AppShell::~AppShell() {
   watchdog_.detach_panels();
@@ -92,9 +94,8 @@ void AppShell::leave_screen() {
   if (screen_root_ != nullptr) old.root = stage_.remove_child(screen_root_);
   screen_root_ = nullptr;
   retired_.push_back(std::move(old));
-  platform_.loop.post([this, alive = weak_.token()] {
-    if (!alive.expired()) retired_.clear();
-  });
+  platform_.loop.post(
+      bind_weak(weak_.get_weak_ptr(), [](AppShell& shell) { shell.retired_.clear(); }));
 }
 
 Node& AppShell::install_root(std::unique_ptr<Node> root) {
@@ -114,8 +115,7 @@ void AppShell::enter_logo() {
   Node& logo = install_root(build_logo());
   logo.set_alpha(0);
   fadeIn(logo);
-  platform_.loop.start_timer(kLogoWaitMs, [this, alive = weak_.token()] {
-    if (alive.expired()) return;
+  logo_timer_.start(kLogoWaitMs, [this] {
     check_inter();
     show_screen(screens::kConnectionCheck);
   });
@@ -133,9 +133,7 @@ void AppShell::enter_splash() {
   push_.tag_group(getdata("idnum"));
   Node& splash = install_root(build_splash(getdata("username")));
   fadeIn(splash);
-  platform_.loop.start_timer(kSplashMs, [this, alive = weak_.token()] {
-    if (!alive.expired()) show_screen(screens::kExplorer);
-  });
+  splash_timer_.start(kSplashMs, [this] { show_screen(screens::kExplorer); });
 }
 
 void AppShell::enter_update() {

@@ -9,6 +9,7 @@
 
 #include "platform/display/node.h"
 #include "platform/display/scale_mode.h"
+#include "platform/one_shot_timer.h"
 #include "platform/platform.h"
 #include "platform/push/push_client.h"
 #include "platform/weak.h"
@@ -141,7 +142,10 @@ class AppShell {
   };
   std::vector<Retired> retired_;
 
-  WeakFactory weak_;  // last
+  // The logo's and the splash's waits.
+  OneShotTimer logo_timer_;
+  OneShotTimer splash_timer_;
+  WeakPtrFactory<AppShell> weak_{this};  // last
 };
 
 }  // namespace kestrum

@@ -8,10 +8,6 @@
 
 namespace kestrum {
 
-ConnectionWatchdog::~ConnectionWatchdog() {
-  if (reveal_ != 0) loop_.cancel_timer(reveal_);
-}
-
 bool ConnectionWatchdog::panels_alive() const {
   return !panels_.alive.expired();
 }
@@ -27,13 +23,11 @@ void ConnectionWatchdog::show_seconds() const {
 }
 
 void ConnectionWatchdog::revealTimer() {
-  if (reveal_ != 0) loop_.cancel_timer(reveal_);
-  reveal_ = 0;
+  reveal_.stop();
   if (minuteTimer_) minuteTimer_->stop();
   show(panels_.mc_retry, false);
   show(panels_.mc_timeout, false);
-  reveal_ = loop_.start_timer(kRevealDelayMs, [this] {
-    reveal_ = 0;
+  reveal_.start(kRevealDelayMs, [this] {
     show(panels_.mc_timeout, true);
     ShortTimer();
   });
@@ -62,8 +56,7 @@ void ConnectionWatchdog::onTimerComplete() {
 }
 
 void ConnectionWatchdog::stopRevealTimer() {
-  if (reveal_ != 0) loop_.cancel_timer(reveal_);
-  reveal_ = 0;
+  reveal_.stop();
   log_.write("clear reveal");
   if (minuteTimer_) {
     log_.write("clear timeout");

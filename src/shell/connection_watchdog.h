@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "platform/loop.h"
+#include "platform/one_shot_timer.h"
+#include "platform/repeating_timer.h"
 #include "shell/watchdog_panels.h"
 
 namespace kestrum {
@@ -18,8 +20,7 @@ class ConnectionWatchdog {
   static constexpr int64_t kTickMs = 1000;
   static constexpr int kTicks = 9;
 
-  ConnectionWatchdog(Loop& loop, DebugLog& log) : loop_(loop), log_(log) {}
-  ~ConnectionWatchdog();
+  ConnectionWatchdog(Loop& loop, DebugLog& log) : loop_(loop), log_(log), reveal_(loop) {}
   ConnectionWatchdog(const ConnectionWatchdog&) = delete;
   ConnectionWatchdog& operator=(const ConnectionWatchdog&) = delete;
 
@@ -41,7 +42,7 @@ class ConnectionWatchdog {
   // A connection error: the retry panel with the no-connection icon, no countdown.
   void noConnection();
 
-  bool revealing() const { return reveal_ != 0; }
+  bool revealing() const { return reveal_.pending(); }
   bool counting() const { return minuteTimer_ && minuteTimer_->running(); }
   int second() const { return second_; }
 
@@ -54,7 +55,7 @@ class ConnectionWatchdog {
   DebugLog& log_;
   WatchdogPanels panels_;
   std::function<void()> countdown_zero_;
-  TimerId reveal_ = 0;
+  OneShotTimer reveal_;
   std::unique_ptr<RepeatingTimer> minuteTimer_;
   int second_ = 0;
 };

@@ -22,9 +22,9 @@ void Presets::start(Node& node, Property property, double from, double to, doubl
       setter = [target](double v) { target->set_scale_y(v); };
       break;
   }
-  // The node's token stops the tween touching a node that was dropped mid-flight.
-  registry_.add(
-      std::make_unique<Tween>(loop_, std::move(setter), from, to, duration_s, ease, node.token()));
+  // The node's weak pointer stops the tween touching a node that was dropped mid-flight.
+  registry_.add(std::make_unique<Tween>(loop_, std::move(setter), from, to, duration_s, ease,
+                                        node.weak_ptr()));
 }
 
 void Presets::fadeIn(Node& node) {

@@ -10,15 +10,11 @@ void PushRegistration::setup() {
   client_.set_settings(
       PushSettings{.auto_register = true, .in_app_alerts = false, .logging = true});
   if (!client_.init(app_id_)) return;
-  // The client may outlive the root: its reports find the token expired then.
-  const WeakToken alive = weak_.token();
+  // The client may outlive the root: its reports go nowhere then.
+  const WeakPtr<PushRegistration> weak = weak_.get_weak_ptr();
   client_.add_notification_handler(key_of<&PushRegistration::onNotificationReceived>(this),
-                                   [this, alive](const PushNotification& n) {
-                                     if (!alive.expired()) onNotificationReceived(n);
-                                   });
-  client_.request_ids([this, alive](const std::string& user_id, const std::string& reg_id) {
-    if (!alive.expired()) callback(user_id, reg_id);
-  });
+                                   bind_weak(weak, &PushRegistration::onNotificationReceived));
+  client_.request_ids(bind_weak(weak, &PushRegistration::callback));
 }
 
 void PushRegistration::callback(const std::string& user_id,

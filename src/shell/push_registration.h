@@ -35,7 +35,7 @@ class PushRegistration {
   std::string app_id_;
   MarkedPushHook on_marked_;
   std::optional<std::string> onesignal_id_;
-  WeakFactory weak_;  // last
+  WeakPtrFactory<PushRegistration> weak_{this};  // last
 };
 
 }  // namespace kestrum

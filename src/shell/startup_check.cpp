@@ -9,11 +9,10 @@ namespace kestrum {
 protocol::KeyValueHandlers StartupCheck::handlers(
     void (StartupCheck::*on_answer)(const protocol::KeyValueAnswer&),
     void (StartupCheck::*on_error)(const HttpError&)) {
-  protocol::KeyValueHandlers h;
-  h.on_answer = [this, on_answer](const protocol::KeyValueAnswer& a) { (this->*on_answer)(a); };
-  h.on_failure = [this, on_error](const HttpError& e) { (this->*on_error)(e); };
-  h.guard = weak_.token();
-  return h;
+  const WeakPtr<StartupCheck> weak = weak_.get_weak_ptr();
+  return {.guard = weak,
+          .on_answer = bind_weak(weak, on_answer),
+          .on_failure = bind_weak(weak, on_error)};
 }
 
 void StartupCheck::supersede() {

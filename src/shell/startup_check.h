@@ -37,7 +37,7 @@ class StartupCheck {
   AppShell& shell_;
   HttpCall level1_;
   HttpCall level2_;
-  WeakFactory weak_;  // last
+  WeakPtrFactory<StartupCheck> weak_{this};  // last
 };
 
 }  // namespace kestrum

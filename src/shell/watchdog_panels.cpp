@@ -60,7 +60,7 @@ WatchdogPanels build_watchdog_panels(Node& parent, double timeout_top, double re
   out.mc_timeout = parent.add_child(std::move(timeout));
   // Drawn above the countdown: when both show, the retry is what the user sees.
   out.mc_retry = parent.add_child(std::move(retry));
-  out.alive = out.mc_retry->token();
+  out.alive = out.mc_retry->weak_ptr();
   return out;
 }
 

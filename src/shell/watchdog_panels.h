@@ -17,7 +17,7 @@ struct WatchdogPanels {
   Button* retry_button = nullptr;
   MultiStateIcon* error_icon = nullptr;  // 1 default, 2 no connection
   // Expires when the panels are dropped, so a late timer never touches them.
-  WeakToken alive;
+  WeakPtr<Node> alive;
 };
 
 // Builds both panels, hidden, as children of `parent`: `mc_timeout` with its top at

@@ -123,5 +123,20 @@ TEST_F(LoginRequestTest, AnAnswerAfterTheScreenIsGoneIsIgnored) {
   EXPECT_EQ(shell.current_screen(), screens::kExplorer);
 }
 
+// The second that follows an answer belongs to the form: leaving the screen drops it.
+TEST_F(LoginRequestTest, TheWaitAfterAnAnswerGoesWithTheForm) {
+  for (const char* answer : {"filename=no", "filename=ok&username=ANNA&role=1&idnum=1"}) {
+    shell.show_screen(screens::kLogin);
+    advance(600);
+    open_form();
+    tap(form().login_button());
+    http.complete(access_requests().back(), answer);
+    advance(500);
+    shell.show_screen(screens::kExplorer);
+    advance(2000);
+    EXPECT_EQ(shell.current_screen(), screens::kExplorer) << answer;
+  }
+}
+
 }  // namespace
 }  // namespace kestrum::test

@@ -1,4 +1,5 @@
 #include "platform/loop.h"
+#include "platform/repeating_timer.h"
 
 #include <gtest/gtest.h>
 

@@ -48,9 +48,9 @@ TEST_F(TweenFixture, LaterTweenWinsWhileBothRunThenEarlierGoesOnToItsEnd) {
 }
 
 TEST_F(TweenFixture, ExpiredGuardStopsTouchingTheTargetButStillFinishes) {
-  auto owner = std::make_unique<WeakFactory>();
+  auto owner = std::make_unique<WeakPtrFactory<double>>(&value);
   Tween t(
-      loop, [&](double v) { value = v; }, 0, 1, 0.5, Ease::kQuinticIn, owner->token());
+      loop, [&](double v) { value = v; }, 0, 1, 0.5, Ease::kQuinticIn, owner->get_weak_ptr());
   bool finished = false;
   t.finished.add({&finished, nullptr}, [&](Tween&) { finished = true; });
   owner.reset();

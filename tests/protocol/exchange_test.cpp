@@ -24,7 +24,8 @@ class ExchangeTest : public testing::Test {
  protected:
   HttpCall send_check() {
     return send_key_value(http_, checker_request("http://h"),
-                          {.on_answer =
+                          {.guard = weak_.get_weak_ptr(),
+                           .on_answer =
                                [this](const KeyValueAnswer& a) {
                                  ++seen_.calls;
                                  seen_.filename = a.get("filename").value_or("<absent>");
@@ -34,7 +35,8 @@ class ExchangeTest : public testing::Test {
   HttpCall send_listing() {
     return send_feed<std::vector<ListingRecord>>(
         http_, master_list_request("http://h", "1", 5), read_listing_records,
-        {.on_records =
+        {.guard = weak_.get_weak_ptr(),
+         .on_records =
              [this](const std::vector<ListingRecord>& r) {
                ++seen_.calls;
                seen_.records = r.size();
@@ -48,6 +50,7 @@ class ExchangeTest : public testing::Test {
 
   FakeHttp http_;
   Outcome seen_;
+  WeakPtrFactory<ExchangeTest> weak_{this};  // last
 };
 
 TEST_F(ExchangeTest, KeyValueAnswerReachesTheAnswerStep) {
@@ -101,11 +104,11 @@ TEST_F(ExchangeTest, DetachedOrExpiredReceiversHearNothing) {
   call.detach();
   http_.complete_last("filename=no");
 
-  auto receiver = std::make_shared<int>(0);
+  auto receiver = std::make_unique<WeakPtrFactory<ExchangeTest>>(this);
   send_key_value(http_, checker_request("http://h"),
-                 {.on_answer = [this](const KeyValueAnswer&) { ++seen_.calls; },
-                  .on_failure = [this](const HttpError& e) { fail(e); },
-                  .guard = WeakToken(receiver)});
+                 {.guard = receiver->get_weak_ptr(),
+                  .on_answer = [this](const KeyValueAnswer&) { ++seen_.calls; },
+                  .on_failure = [this](const HttpError& e) { fail(e); }});
   receiver.reset();
   http_.complete_last("<not key-value>");
 

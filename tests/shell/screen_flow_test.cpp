@@ -122,6 +122,19 @@ TEST_F(PushTest, AReportAfterTheRootIsGoneIsDropped) {
   EXPECT_EQ(pushes[screens::kExplorer], 0);
 }
 
+TEST_F(ScreenFlowTest, ARootGoneBeforeItsWaitsEndLeavesNothingToRun) {
+  shell->start();
+  shell.reset();
+  advance(1000);  // the logo's wait would send the level 1 check now
+  EXPECT_EQ(http.count(), 0u);
+  shell = make_shell();
+  sign_in();
+  shell->show_screen(screens::kSplash);
+  shell.reset();
+  advance(5000);  // and the splash's would move on to the explorer
+  EXPECT_EQ(built[screens::kExplorer], 0);
+}
+
 // The handler is keyed by the root's address, which a later root may well get again: a
 // stale key left behind would make the client refuse the new root's handler.
 TEST_F(PushTest, ARootThatIsGoneLeavesNoHandlerAndANewRootGetsPushes) {

@@ -26,8 +26,8 @@ std::string described_name(const std::string& name, const std::optional<std::str
 }
 
 // What the driver reports of a field after an event ran its listeners: null once gone.
-Json text_if_alive(const TextInput& input, const WeakToken& alive) {
-  return alive.expired() ? Json(nullptr) : Json(reported_text(input));
+Json text_if_alive(const WeakPtr<TextInput>& input) {
+  return input ? Json(reported_text(*input)) : Json(nullptr);
 }
 
 Json where(Stage& stage, StagePoint p) {
@@ -98,9 +98,9 @@ DriverAnswer DriverSession::focus(DriverArgs& args) {
     auto* input = dynamic_cast<TextInput*>(n);
     if (input != nullptr && input->shown()) {
       // A focus-in listener may drop the field it focused.
-      const WeakToken alive = input->token();
+      const auto weak = weak_static_cast<TextInput>(input->weak_ptr());
       target_.stage.set_focus(input);
-      return DriverAnswer::success({{"text", text_if_alive(*input, alive)}});
+      return DriverAnswer::success({{"text", text_if_alive(weak)}});
     }
   }
   return DriverAnswer::failure("no shown text input named \"" + *name + "\"");
@@ -112,9 +112,9 @@ DriverAnswer DriverSession::type(DriverArgs& args) {
   TextInput* input = target_.stage.focus();
   if (input == nullptr) return DriverAnswer::failure("no text input has the focus");
   // A change listener may drop the field that was typed into.
-  const WeakToken alive = input->token();
+  const auto weak = weak_static_cast<TextInput>(input->weak_ptr());
   target_.stage.key_text(*text);
-  return DriverAnswer::success({{"text", text_if_alive(*input, alive)}});
+  return DriverAnswer::success({{"text", text_if_alive(weak)}});
 }
 
 DriverAnswer DriverSession::key(DriverArgs& args) {

@@ -172,8 +172,8 @@ class Node {
   PointerSignal& on_release() { return signal(release_); }
   PointerSignal& on_tap() { return signal(tap_); }
 
-  // Expires when this node is destroyed.
-  WeakToken token() const { return weak_.token(); }
+  // Turns null when this node is destroyed.
+  WeakPtr<Node> weak_ptr() const { return weak_.get_weak_ptr(); }
 
   // Marks the node's own drawing as changed so the next frame draws it again; subclasses
   // call it when their content changes.
@@ -237,7 +237,7 @@ class Node {
   std::unique_ptr<RasterCache> raster_;
   DrawMemo memo_;
 
-  WeakFactory weak_;  // last: tokens expire first
+  WeakPtrFactory<Node> weak_{this};  // last: weak pointers turn null first
 };
 
 }  // namespace kestrum

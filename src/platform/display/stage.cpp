@@ -10,11 +10,11 @@ namespace kestrum {
 
 namespace {
 
-using Chain = std::vector<std::pair<Node*, WeakToken>>;
+using Chain = std::vector<WeakPtr<Node>>;
 
 Chain chain_of(Node* target) {
   Chain chain;
-  for (Node* n = target; n; n = n->parent()) chain.emplace_back(n, n->token());
+  for (Node* n = target; n; n = n->parent()) chain.push_back(n->weak_ptr());
   return chain;
 }
 
@@ -22,14 +22,14 @@ Chain chain_of(Node* target) {
 // part of the tree: nodes that died on the way are skipped.
 void bubble(const Chain& chain, PointerSignal* (*which)(Node&), Point at) {
   if (chain.empty()) return;
-  Node* target = chain.front().first;
-  WeakToken target_token = chain.front().second;
-  for (const auto& [node, token] : chain) {
-    if (token.expired()) continue;
+  const WeakPtr<Node>& target = chain.front();
+  for (const WeakPtr<Node>& weak : chain) {
+    Node* node = weak.get();
+    if (node == nullptr) continue;
     if (!NodeAccess::takes_pointer_events(*node)) continue;
     PointerSignal* signal = which(*node);
     if (!signal || signal->empty()) continue;
-    PointerEvent e{at, target_token.expired() ? nullptr : target, node};
+    PointerEvent e{at, target.get(), node};
     signal->emit(e);
   }
 }
@@ -86,18 +86,18 @@ void Stage::press(double x, double y) {
   pointer_ = {x, y};
   pointer_down_ = true;
   // A press without a release in between (a lost release) ends the earlier press look.
-  for (auto& [node, token] : pressed_)
-    if (!token.expired()) NodeAccess::set_pressed(*node, false);
+  for (const WeakPtr<Node>& weak : pressed_)
+    if (Node* node = weak.get()) NodeAccess::set_pressed(*node, false);
   Node* target = hit_test(pointer_);
-  const WeakToken target_token = target->token();
+  const WeakPtr<Node> weak_target = target->weak_ptr();
   pressed_ = chain_of(target);
-  for (auto& [node, token] : pressed_)
-    if (!token.expired()) NodeAccess::set_pressed(*node, true);
+  for (const WeakPtr<Node>& weak : pressed_)
+    if (Node* node = weak.get()) NodeAccess::set_pressed(*node, true);
   // Bubbled over a copy: a listener may release the pointer, which empties the chain.
   const Chain chain = pressed_;
   bubble(chain, &NodeAccess::press, pointer_);
   // The press listeners may have torn the target down; focus only what still stands.
-  TextInput* input = target_token.expired() ? nullptr : dynamic_cast<TextInput*>(target);
+  TextInput* input = dynamic_cast<TextInput*>(weak_target.get());
   set_focus(input && input->stage() == this ? input : nullptr);
 }
 
@@ -119,18 +119,17 @@ void Stage::release(double x, double y) {
   pointer_down_ = false;
   Chain pressed = std::move(pressed_);
   pressed_.clear();
-  for (auto& [node, token] : pressed)
-    if (!token.expired()) NodeAccess::set_pressed(*node, false);
+  for (const WeakPtr<Node>& weak : pressed)
+    if (Node* node = weak.get()) NodeAccess::set_pressed(*node, false);
   Chain released = chain_of(hit_test(pointer_));
   bubble(released, &NodeAccess::release, pointer_);
   if (!was_down) return;
   // The tap goes to the deepest node on both chains that is still alive and on this stage.
   for (size_t i = 0; i < released.size(); ++i) {
-    Node* node = released[i].first;
-    if (released[i].second.expired()) continue;
-    const bool in_press = std::any_of(pressed.begin(), pressed.end(), [&](const auto& p) {
-      return p.first == node && !p.second.expired();
-    });
+    Node* node = released[i].get();
+    if (node == nullptr) continue;
+    const bool in_press = std::any_of(pressed.begin(), pressed.end(),
+                                      [&](const WeakPtr<Node>& p) { return p.get() == node; });
     if (!in_press) continue;
     if (node->stage() != this) return;
     Chain tap_chain;
@@ -143,13 +142,13 @@ void Stage::release(double x, double y) {
 // ---- keyboard and focus -------------------------------------------------------------
 
 TextInput* Stage::focus() const {
-  return focus_token_.expired() ? nullptr : focus_;
+  return focus_.get();
 }
 
 void Stage::check_focus() {
-  if (focus_ && focus_token_.expired()) {
-    focus_ = nullptr;
-    focus_token_.reset();
+  if (focus_held_ && !focus_) {
+    focus_held_ = false;
+    focus_.reset();
     focus_changed.emit(nullptr);
   }
 }
@@ -157,18 +156,18 @@ void Stage::check_focus() {
 void Stage::set_focus(TextInput* input) {
   check_focus();
   if (input && input->stage() != this) input = nullptr;
-  if (input == focus_) return;
-  if (TextInput* old = focus_) {
-    focus_ = nullptr;
-    focus_token_.reset();
+  if (input == focus_.get()) return;
+  if (TextInput* old = focus_.get()) {
+    focus_.reset();
+    focus_held_ = false;
     old->set_focused(false);
     old->focus_out.emit(*old);
   }
   // A focus-out listener may have moved the focus on already.
   if (focus_) return;
   if (input) {
-    focus_ = input;
-    focus_token_ = input->token();
+    focus_ = weak_static_cast<TextInput>(input->weak_ptr());
+    focus_held_ = true;
     input->set_focused(true);
     input->focus_in.emit(*input);
   }

@@ -88,10 +88,10 @@ class Stage : public Node {
 
   bool pointer_down_ = false;
   Point pointer_;
-  // The press chain (target up to the stage), each with its token.
-  std::vector<std::pair<Node*, WeakToken>> pressed_;
-  TextInput* focus_ = nullptr;
-  WeakToken focus_token_;
+  // The press chain, target up to the stage.
+  std::vector<WeakPtr<Node>> pressed_;
+  WeakPtr<TextInput> focus_;
+  bool focus_held_ = false;  // set while focus_ was given: tells a dead focus from none
 };
 
 }  // namespace kestrum

@@ -40,7 +40,7 @@ namespace detail {
 bool HttpCallState::begin_delivery() {
   if (delivered_) return false;
   delivered_ = true;
-  return !detached_ && !(handlers_.guard && handlers_.guard->expired());
+  return !detached_ && !handlers_.guard.expired();
 }
 
 // The handler is moved out before it runs: it may drop the last handle, or detach its own

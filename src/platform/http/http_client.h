@@ -62,11 +62,16 @@ const char* to_string(HttpErrorKind kind);
 using HttpCompleteFn = std::function<void(const HttpResponse&)>;
 using HttpFailFn = std::function<void(const HttpError&)>;
 
+// What runs when the answer arrives. The guard is the receiver's weak pointer and cannot be
+// left out: once the receiver is gone neither handler runs, so an answer that outlives its
+// page never reaches it.
+//   http.send(request, {.guard = weak_.get_weak_ptr(),
+//                       .on_complete = bind_weak(weak_.get_weak_ptr(), &Page::loaded),
+//                       .on_failure = bind_weak(weak_.get_weak_ptr(), &Page::failed)});
 struct HttpHandlers {
+  WeakGuard guard;
   HttpCompleteFn on_complete = nullptr;
   HttpFailFn on_failure = nullptr;
-  // When set, the handlers are skipped once the token has expired (the receiver died).
-  std::optional<WeakToken> guard = std::nullopt;
 };
 
 namespace detail {

@@ -62,7 +62,7 @@ TEST(NodeTree, FindsByNameDepthFirst) {
 TEST(NodeTree, TokenExpiresWithTheNode) {
   Container root;
   auto* child = root.emplace_child<Container>("c");
-  WeakToken token = child->token();
+  WeakPtr<Node> token = child->weak_ptr();
   EXPECT_FALSE(token.expired());
   root.remove_child(child);  // dropped at once: nobody keeps what is handed back
   EXPECT_TRUE(token.expired());

@@ -111,7 +111,8 @@ class CurlHttpClientTest : public testing::Test {
   std::shared_ptr<Outcome> send(HttpRequest r) {
     auto outcome = std::make_shared<Outcome>();
     http_->send(std::move(r),
-                {.on_complete = [outcome](const HttpResponse& res) { outcome->response = res; },
+                {.guard = weak_.get_weak_ptr(),
+                 .on_complete = [outcome](const HttpResponse& res) { outcome->response = res; },
                  .on_failure = [outcome](const HttpError& e) { outcome->error = e; }});
     return outcome;
   }
@@ -136,6 +137,7 @@ class CurlHttpClientTest : public testing::Test {
   Loop loop_{clock_};
   TestServer server_;
   std::unique_ptr<CurlHttpClient> http_ = std::make_unique<CurlHttpClient>(loop_);
+  WeakPtrFactory<CurlHttpClientTest> weak_{this};  // last
 };
 
 TEST_F(CurlHttpClientTest, PostSendsTheHeaderAndBodyAndKeepsTheQuery) {
@@ -244,7 +246,8 @@ TEST_F(CurlHttpClientTest, DetachedHandlerIsNeverCalled) {
   auto detached = std::make_shared<Outcome>();
   HttpCall call =
       http_->send(request(HttpMethod::kGet, server_.url("/slow")),
-                  {.on_complete = [detached](const HttpResponse& r) { detached->response = r; },
+                  {.guard = weak_.get_weak_ptr(),
+                   .on_complete = [detached](const HttpResponse& r) { detached->response = r; },
                    .on_failure = [detached](const HttpError& e) { detached->error = e; }});
   call.detach();
   auto other = round_trip(request(HttpMethod::kGet, server_.url("/slow")));
@@ -273,8 +276,10 @@ TEST(CurlHttpClientTls, UntrustedCertificateIsRefused) {
   CurlHttpClient http(loop);
   std::optional<HttpError> error;
   bool answered = false;
+  WeakPtrFactory<bool> receiver(&answered);
   http.send(request(HttpMethod::kGet, server.url("/feed", "https")),
-            {.on_complete = [&](const HttpResponse&) { answered = true; },
+            {.guard = receiver.get_weak_ptr(),
+             .on_complete = [&](const HttpResponse&) { answered = true; },
              .on_failure = [&](const HttpError& e) { error = e; }});
   loop.run_until([&] { return answered || error; });
   EXPECT_FALSE(answered);

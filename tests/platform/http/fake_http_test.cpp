@@ -14,12 +14,14 @@ struct Journal {
   std::vector<std::string> lines;
   HttpHandlers handlers(const std::string& tag) {
     return {
+        .guard = weak.get_weak_ptr(),
         .on_complete = [this, tag](const HttpResponse& r) { lines.push_back(tag + ":" + r.body); },
         .on_failure =
             [this, tag](const HttpError& e) {
               lines.push_back(tag + ":" + to_string(e.kind) + ":" + std::to_string(e.status));
             }};
   }
+  WeakPtrFactory<Journal> weak{this};  // last
 };
 
 HttpRequest get(std::string url) {
@@ -97,22 +99,42 @@ TEST(FakeHttp, DetachedCallStaysOutstandingUntilAnsweredButHearsNothing) {
 TEST(FakeHttp, ExpiredGuardSkipsTheHandlers) {
   FakeHttp http;
   Journal journal;
-  auto owner = std::make_shared<int>(1);
+  auto owner = std::make_unique<WeakPtrFactory<Journal>>(&journal);
   HttpHandlers handlers = journal.handlers("a");
-  handlers.guard = WeakToken(owner);
+  handlers.guard = owner->get_weak_ptr();
   http.send(get("http://h/a"), handlers);
   owner.reset();
   http.complete(0, "x");
   EXPECT_TRUE(journal.lines.empty());
 }
 
+TEST(FakeHttp, ReceiverDestroyedInsideItsOwnAnswer) {
+  FakeHttp http;
+  auto journal = std::make_unique<Journal>();
+  const WeakPtr<Journal> weak = journal->weak.get_weak_ptr();
+  std::vector<std::string> after;
+  http.send(get("http://h/a"),
+            {.guard = weak, .on_complete = bind_weak(weak, [&](Journal& j, const HttpResponse& r) {
+                              j.lines.push_back(r.body);
+                              journal.reset();
+                              after.push_back(weak ? "alive" : "gone");
+                            })});
+  http.send(get("http://h/b"), journal->handlers("b"));
+  http.complete(0, "x");
+  http.complete(1, "y");  // its receiver went in the first answer
+  EXPECT_EQ(after, std::vector<std::string>{"gone"});
+  EXPECT_EQ(http.outstanding(), 0);
+}
+
 TEST(FakeHttp, RequestSentFromAHandlerKeepsTheCountAboveZero) {
   FakeHttp http;
   std::vector<int> seen_counts;
-  http.send(get("http://h/a"), {.on_complete = [&](const HttpResponse&) {
-              http.send(get("http://h/b"), {});
-              seen_counts.push_back(http.outstanding());
-            }});
+  WeakPtrFactory<FakeHttp> receiver(&http);
+  http.send(get("http://h/a"),
+            {.guard = receiver.get_weak_ptr(), .on_complete = [&](const HttpResponse&) {
+               http.send(get("http://h/b"), {.guard = receiver.get_weak_ptr()});
+               seen_counts.push_back(http.outstanding());
+             }});
   http.complete(0, "");
   EXPECT_EQ(seen_counts, std::vector<int>{2});  // the first is counted off only afterwards
   EXPECT_EQ(http.outstanding(), 1);
@@ -122,10 +144,12 @@ TEST(FakeHttp, HandlerMayDropItsOwnCall) {
   FakeHttp http;
   auto call = std::make_unique<HttpCall>();
   int calls = 0;
-  *call = http.send(get("http://h/a"), {.on_complete = [&](const HttpResponse&) {
-                      call.reset();
-                      ++calls;
-                    }});
+  WeakPtrFactory<int> receiver(&calls);
+  *call = http.send(get("http://h/a"),
+                    {.guard = receiver.get_weak_ptr(), .on_complete = [&](const HttpResponse&) {
+                       call.reset();
+                       ++calls;
+                     }});
   http.complete(0, "");
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(call, nullptr);
