@@ -1,9 +1,8 @@
-# The secure key-value store: interface, in-memory double, and the SQLite + libsodium store
-# whose master key lives in the user's keyring or a private key file.
+# The secure key-value store: the SQLite + libsodium store whose master key lives in the
+# user's keyring or a private key file (the interface is secure_store.h alone).
 pkg_check_modules(KESTRUM_STORE_DEPS REQUIRED IMPORTED_TARGET sqlite3 libsodium libsecret-1)
 
 add_library(kestrum_store STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/store/memory_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/store/master_key.cpp
   ${CMAKE_CURRENT_LIST_DIR}/store/sealer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/store/fs_sync.cpp

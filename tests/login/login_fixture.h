@@ -6,19 +6,8 @@
 #include <vector>
 
 #include "login/login_screen.h"
-#include "platform/capture/scripted_media_source.h"
-#include "platform/capture/scripted_permissions.h"
-#include "platform/clock.h"
-#include "platform/debug_log.h"
-#include "platform/display/stage.h"
-#include "platform/gesture/gesture_hub.h"
-#include "platform/http/fake_http.h"
-#include "platform/loop.h"
-#include "platform/platform.h"
-#include "platform/push/scripted_push.h"
-#include "platform/store/memory_store.h"
-#include "platform/system/recording_system.h"
 #include "shell/app_shell.h"
+#include "test_platform.h"
 
 namespace kestrum::test {
 
@@ -26,9 +15,9 @@ inline constexpr const char* kBase = "http://server.test";
 inline constexpr const char* kAccess = "http://server.test/kestrum/access.php";
 
 // The real root on the virtual clock with FakeHttp, showing screen 2 with its fade done.
-class LoginTest : public ::testing::Test {
+class LoginTest : public testing::TestPlatformTest {
  protected:
-  LoginTest() {
+  LoginTest() : TestPlatformTest({.epoch_ms = 1'700'000'000'000}) {
     shell.set_content_factory(screens::kLogin, make_login_screen);
     shell.show_screen(screens::kLogin);
     advance(600);
@@ -42,12 +31,6 @@ class LoginTest : public ::testing::Test {
   }
   LoginForm& form() { return screen().form(); }
 
-  void advance(int64_t ms) { loop.advance(clock, ms); }
-  void tap(const Node& node) {
-    const Point p = node.stage_bounds().center();
-    stage.press(p.x, p.y);
-    stage.release(p.x, p.y);
-  }
   void open_form() {
     tap(screen().intro().login_button());
     advance(1000);
@@ -55,9 +38,8 @@ class LoginTest : public ::testing::Test {
   // Focuses the field the way a finger does, then types.
   void type_into(TextInput& field, std::string_view text) {
     tap(field);
-    stage.key_text(text);
+    type(text);
   }
-  void blur() { stage.set_focus(nullptr); }
 
   // Indexes of the access requests sent so far.
   std::vector<size_t> access_requests() const {
@@ -67,20 +49,6 @@ class LoginTest : public ::testing::Test {
     return out;
   }
 
-  VirtualClock clock{1'700'000'000'000};
-  Loop loop{clock};
-  CollectingLog log;
-  FakeHttp http;
-  MemoryStore store;
-  RecordingSystem system{log};
-  ScriptedPush push;
-  Stage stage;
-  ScriptedMediaSource camera{loop};
-  ScriptedMediaSource library{loop};
-  ScriptedPermissions permissions{loop};
-  GestureHub gestures{stage};
-  Platform platform{clock, loop,   log,     http,        store,   system,
-                    push,  camera, library, permissions, gestures};
   AppShell shell{platform, stage, ShellSettings{.base_url = kBase}};
 };
 

@@ -5,21 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/capture/scripted_media_source.h"
-#include "platform/capture/scripted_permissions.h"
-#include "platform/clock.h"
-#include "platform/debug_log.h"
 #include "platform/display/multi_state_icon.h"
-#include "platform/display/stage.h"
 #include "platform/display/text_box.h"
-#include "platform/gesture/gesture_hub.h"
-#include "platform/http/fake_http.h"
-#include "platform/loop.h"
-#include "platform/platform.h"
-#include "platform/push/scripted_push.h"
-#include "platform/store/memory_store.h"
-#include "platform/system/recording_system.h"
 #include "shell/app_shell.h"
+#include "test_platform.h"
 
 namespace kestrum::testing {
 
@@ -38,23 +27,10 @@ struct CountingContent : ScreenContent {
   int* alive_;
 };
 
-// The root on the test platform: virtual clock, FakeHttp, in-memory store, recording system
-// and scripted push. Screens 2 and 3 get counting contents.
-struct ShellFixture : ::testing::Test {
-  VirtualClock clock;
-  Loop loop{clock};
-  CollectingLog log;
-  FakeHttp http;
-  MemoryStore store;
-  RecordingSystem system{log, "Linux 6.1.0", kVersion};
-  ScriptedPush push;
-  Stage stage;
-  ScriptedMediaSource camera{loop};
-  ScriptedMediaSource library{loop};
-  ScriptedPermissions permissions{loop};
-  GestureHub gestures{stage};
-  Platform platform{clock, loop,   log,     http,        store,   system,
-                    push,  camera, library, permissions, gestures};
+// The root on the test platform. Screens 2 and 3 get counting contents.
+struct ShellFixture : TestPlatformTest {
+  ShellFixture() : TestPlatformTest({.package_version = kVersion}) {}
+
   std::unique_ptr<AppShell> shell = make_shell();
 
   int built[7] = {};
@@ -75,8 +51,6 @@ struct ShellFixture : ::testing::Test {
     return s;
   }
 
-  void advance(int64_t ms) { loop.advance(clock, ms); }
-
   void sign_in(const std::string& username = "ANNA", const std::string& idnum = "77",
                const std::string& role = "2") {
     shell->writedata(username, "username");
@@ -92,33 +66,10 @@ struct ShellFixture : ::testing::Test {
     return http.count() - 1;
   }
 
-  Node* find(std::string_view name) const { return stage.find_descendant(name); }
-  bool shown(std::string_view name) const {
-    Node* n = find(name);
-    return n != nullptr && n->shown();
-  }
-  std::string text_of(std::string_view name) const {
-    Node* n = find(name);
-    return n != nullptr ? n->text() : "<missing>";
-  }
   // The state of `error_icon`, 0 when there is none.
   int icon_state() const {
-    auto* icon = stage.find_as<MultiStateIcon>("error_icon");
+    auto* icon = find_as<MultiStateIcon>("error_icon");
     return icon != nullptr ? icon->state() : 0;
-  }
-  // Press and release at the centre of a node, as a finger would.
-  void tap(std::string_view name) {
-    Node* n = find(name);
-    ASSERT_NE(n, nullptr) << name;
-    const Rect b = n->stage_bounds();
-    stage.press(b.x + b.width / 2, b.y + b.height / 2);
-    stage.release(b.x + b.width / 2, b.y + b.height / 2);
-  }
-  // The requests sent so far whose URL contains `endpoint`.
-  size_t sent_to(std::string_view endpoint) const {
-    size_t n = 0;
-    for (const auto& url : http.urls()) n += url.find(endpoint) != std::string::npos ? 1 : 0;
-    return n;
   }
 };
 
