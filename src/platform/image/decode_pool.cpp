@@ -27,7 +27,7 @@ DecodePool::~DecodePool() {
   for (auto& t : threads_) t.join();
 }
 
-void DecodePool::decode(std::string bytes, DecodeBox box, WeakToken guard, DoneFn done) {
+void DecodePool::decode(std::string bytes, DecodeBox box, WeakGuard guard, DoneFn done) {
   pending_->fetch_add(1);
   {
     std::lock_guard lock(mutex_);
@@ -38,14 +38,12 @@ void DecodePool::decode(std::string bytes, DecodeBox box, WeakToken guard, DoneF
 
 void DecodePool::work() {
   for (;;) {
-    Job job;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
-      job = std::move(queue_.front());
-      queue_.pop_front();
-    }
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
     if (job.guard.expired()) {  // its receiver is gone: nothing to decode for
       pending_->fetch_sub(1);
       continue;

@@ -31,7 +31,7 @@ class DecodePool {
   DecodePool(const DecodePool&) = delete;
   DecodePool& operator=(const DecodePool&) = delete;
 
-  void decode(std::string bytes, DecodeBox box, WeakToken guard, DoneFn done);
+  void decode(std::string bytes, DecodeBox box, WeakGuard guard, DoneFn done);
 
   // Decodes queued, running, or finished but not yet delivered. Thread-safe.
   int pending() const { return pending_->load(); }
@@ -41,7 +41,7 @@ class DecodePool {
   struct Job {
     std::string bytes;
     DecodeBox box;
-    WeakToken guard;
+    WeakGuard guard;
     DoneFn done;
   };
 

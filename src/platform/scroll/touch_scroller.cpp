@@ -25,13 +25,12 @@ TouchScroller::~TouchScroller() {
 }
 
 Node* TouchScroller::content() const {
-  return content_token_.expired() ? nullptr : content_;
+  return content_.get();
 }
 
 bool TouchScroller::attach(Node& content) {
   if (attached()) return false;
-  content_ = &content;
-  content_token_ = content.token();
+  content_ = content.weak_ptr();
   // Measured unscrolled, in the content's own coordinates (where its top is 0).
   content.set_scroll_window(std::nullopt);
   const Rect box = content.local_bounds();
@@ -48,8 +47,7 @@ void TouchScroller::detach() {
   stop_motion();
   listen(false);
   if (Node* c = content()) c->set_scroll_window(std::nullopt);
-  content_ = nullptr;
-  content_token_.reset();
+  content_.reset();
   offset_ = max_offset_ = content_height_ = 0;
   tracking_ = dragging_ = false;
 }

@@ -96,8 +96,7 @@ class TouchScroller {
   Stage& stage_;
   Rect viewport_;
 
-  Node* content_ = nullptr;
-  WeakToken content_token_;
+  WeakPtr<Node> content_;
   double offset_ = 0;
   double max_offset_ = 0;
   double content_height_ = 0;

@@ -37,13 +37,14 @@ TEST(DecodePool, AnswersOnTheLoopThreadInRequestOrderAndSkipsTheDead) {
                                             : ":" + std::string(to_string(result.error()))));
     };
   };
-  WeakFactory alive, dies;
-  pool.decode(jpeg, {100, 100}, alive.token(), receiver("first"));
-  pool.decode(jpeg, {100, 100}, dies.token(), receiver("dropped"));
-  pool.decode("not a picture", {100, 100}, alive.token(), receiver("bad"));
-  pool.decode(jpeg, DecodeBox::whole(), alive.token(), receiver("last"));
+  int first_receiver = 0, second_receiver = 0;
+  WeakPtrFactory<int> alive(&first_receiver), dies(&second_receiver);
+  pool.decode(jpeg, {100, 100}, alive.get_weak_ptr(), receiver("first"));
+  pool.decode(jpeg, {100, 100}, dies.get_weak_ptr(), receiver("dropped"));
+  pool.decode("not a picture", {100, 100}, alive.get_weak_ptr(), receiver("bad"));
+  pool.decode(jpeg, DecodeBox::whole(), alive.get_weak_ptr(), receiver("last"));
   EXPECT_EQ(pool.pending(), 4);
-  dies.invalidate();  // its receiver is gone before anything is delivered
+  dies.invalidate_weak_ptrs();  // its receiver is gone before anything is delivered
   drain(loop, pool);
   EXPECT_EQ(pool.pending(), 0);
   EXPECT_EQ(answers, (std::vector<std::string>{"first:100", "bad:not an image", "last:400"}));
@@ -53,12 +54,14 @@ TEST(DecodePool, DestroyedWithWorkQueuedDeliversNothingLater) {
   VirtualClock clock;
   Loop loop(clock);
   int delivered = 0;
-  WeakFactory alive;
+  int receiver = 0;
+  WeakPtrFactory<int> alive(&receiver);
   {
     DecodePool pool(loop, 1);
     const std::string jpeg = encode_jpeg(photo_like(800, 600));
     for (int i = 0; i < 20; ++i)
-      pool.decode(jpeg, DecodeBox::whole(), alive.token(), [&](DecodeResult) { ++delivered; });
+      pool.decode(jpeg, DecodeBox::whole(), alive.get_weak_ptr(),
+                  [&](DecodeResult) { ++delivered; });
   }
   // What finished before the pool went is still delivered; the queued rest never runs.
   loop.run_due();
