@@ -15,11 +15,10 @@ FileMediaItem::FileMediaItem(Loop& loop, WorkerThread& reader, std::string path,
 
 std::unique_ptr<MediaStream> FileMediaItem::open() {
   auto stream = std::make_unique<MediaStream>();
-  reader_.run([&loop = loop_, path = path_, max = max_bytes_, alive = stream->token(),
-               stream_ptr = stream.get()] {
+  reader_.run([&loop = loop_, path = path_, max = max_bytes_, weak = stream->weak_ptr()] {
     auto bytes = read_file_bytes(path, max).value_or(std::vector<uint8_t>{});
-    loop.post([alive, stream_ptr, bytes = std::move(bytes)]() mutable {
-      if (!alive.expired()) stream_ptr->deliver(std::move(bytes));
+    loop.post([weak, bytes = std::move(bytes)]() mutable {
+      if (MediaStream* target = weak.get()) target->deliver(std::move(bytes));
     });
   });
   return stream;

@@ -31,15 +31,15 @@ class MediaStream {
 
   // For the producer, on the loop's thread. Only the first delivery counts.
   void deliver(std::vector<uint8_t> bytes);
-  // Expires when the stream dies, so a late read finds nothing to deliver to.
-  WeakToken token() const { return weak_.token(); }
+  // Turns null when the stream dies, so a late read finds nothing to deliver to.
+  WeakPtr<MediaStream> weak_ptr() const { return weak_.get_weak_ptr(); }
 
  private:
   Arrival arrival_;
   bool complete_;
   std::vector<uint8_t> bytes_;
   Signal<> completed_;
-  WeakFactory weak_;
+  WeakPtrFactory<MediaStream> weak_{this};  // last
 };
 
 }  // namespace kestrum

@@ -41,9 +41,7 @@ void ScriptedMediaSource::script(MediaAnswer answer_now) {
 
 void ScriptedMediaSource::answer(MediaAnswer answer) {
   answer_posted_ = true;
-  loop_.post([this, alive = weak_.token(), answer = std::move(answer)] {
-    if (!alive.expired()) emit(answer);
-  });
+  loop_.post(bind_weak(weak_.get_weak_ptr(), &ScriptedMediaSource::emit, std::move(answer)));
 }
 
 void ScriptedMediaSource::emit(const MediaAnswer& answer) {

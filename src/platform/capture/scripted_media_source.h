@@ -55,7 +55,7 @@ class ScriptedMediaSource final : public MediaSource {
   bool fallback_open_ = false;
   std::deque<MediaAnswer> scripted_;
   MediaSource* fallback_ = nullptr;
-  WeakFactory weak_;
+  WeakPtrFactory<ScriptedMediaSource> weak_{this};  // last
 };
 
 }  // namespace kestrum

@@ -29,11 +29,10 @@ void ScriptedPermissions::script(Permission which, PermissionStatus status) {
 }
 
 void ScriptedPermissions::answer(Permission which, PermissionStatus status) {
-  loop_.post([this, alive = weak_.token(), which, status] {
-    if (alive.expired()) return;
-    slot(which).status = status;
-    answered(which).emit(status);
-  });
+  loop_.post(bind_weak(weak_.get_weak_ptr(), [which, status](ScriptedPermissions& self) {
+    self.slot(which).status = status;
+    self.answered(which).emit(status);
+  }));
 }
 
 }  // namespace kestrum

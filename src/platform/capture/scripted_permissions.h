@@ -40,7 +40,7 @@ class ScriptedPermissions final : public Permissions {
 
   Loop& loop_;
   std::array<Slot, 2> slots_;
-  WeakFactory weak_;
+  WeakPtrFactory<ScriptedPermissions> weak_{this};  // last
 };
 
 }  // namespace kestrum

@@ -7,7 +7,7 @@
 namespace kestrum {
 
 TransformGesture::TransformGesture(GestureHub& hub, Stage& stage, Node& target)
-    : hub_(&hub), stage_(stage), target_(&target), target_alive_(target.token()) {}
+    : hub_(&hub), stage_(stage), target_(target.weak_ptr()) {}
 
 TransformGesture::~TransformGesture() {
   dispose();
@@ -21,7 +21,7 @@ void TransformGesture::dispose() {
 }
 
 Node* TransformGesture::target() const {
-  return target_alive_.expired() ? nullptr : target_;
+  return target_.get();
 }
 
 void TransformGesture::inject(const GestureReport& r) {

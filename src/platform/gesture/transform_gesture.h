@@ -35,8 +35,7 @@ class TransformGesture {
 
   GestureHub* hub_;
   Stage& stage_;
-  Node* target_;
-  WeakToken target_alive_;
+  WeakPtr<Node> target_;
   bool disposed_ = false;
 };
 
