@@ -11,6 +11,7 @@ target_link_libraries(kestrum_image_fixtures PUBLIC kestrum_display
 
 add_executable(image_tests
   ${CMAKE_CURRENT_LIST_DIR}/image/allocation_probe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image/bitmap_display_size_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image/decode_pool_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image/decode_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image/scaled_decode_test.cpp
@@ -18,3 +19,10 @@ add_executable(image_tests
 target_link_libraries(image_tests PRIVATE kestrum_image kestrum_image_fixtures GTest::gtest_main
   kestrum_warnings)
 gtest_discover_tests(image_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+
+# The image box and loader against the real HTTP client and an in-process server.
+add_executable(image_box_tests ${CMAKE_CURRENT_LIST_DIR}/image/image_box_test.cpp)
+target_include_directories(image_box_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/http)
+target_link_libraries(image_box_tests PRIVATE kestrum_image kestrum_image_fixtures
+  PkgConfig::KESTRUM_HTTPLIB OpenSSL::SSL OpenSSL::Crypto GTest::gtest_main kestrum_warnings)
+gtest_discover_tests(image_box_tests PROPERTIES LABELS unit TIMEOUT 60 DISCOVERY_TIMEOUT 60)

@@ -1,6 +1,7 @@
 #include "platform/display/bitmap.h"
 #include "platform/display/assign.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -30,9 +31,22 @@ void Bitmap::set_smoothing(bool v) {
   if (assign(smoothing_, v)) invalidate();
 }
 
+double Bitmap::display_width() const {
+  return display_width_ > 0 ? display_width_ : picture_.width();
+}
+
+double Bitmap::display_height() const {
+  return display_height_ > 0 ? display_height_ : picture_.height();
+}
+
+void Bitmap::set_display_size(double width, double height) {
+  const bool changed = assign(display_width_, std::max(0.0, width));
+  if (assign(display_height_, std::max(0.0, height)) || changed) invalidate();
+}
+
 std::optional<Rect> Bitmap::content_bounds() const {
   if (picture_.empty()) return std::nullopt;
-  return Rect{0, 0, static_cast<double>(picture_.width()), static_cast<double>(picture_.height())};
+  return Rect{0, 0, display_width(), display_height()};
 }
 
 bool Bitmap::hit_self(Point p) const {
@@ -42,7 +56,10 @@ bool Bitmap::hit_self(Point p) const {
 
 // Resampling a large picture every frame costs far more than copying it once resampled.
 bool Bitmap::worth_caching(const Matrix& device) const {
-  const bool resampled = std::abs(device.a - 1) > 1e-9 || std::abs(device.d - 1) > 1e-9;
+  if (picture_.empty()) return false;
+  const double sx = device.a * display_width() / picture_.width();
+  const double sy = device.d * display_height() / picture_.height();
+  const bool resampled = std::abs(sx - 1) > 1e-9 || std::abs(sy - 1) > 1e-9;
   return resampled && static_cast<long long>(picture_.width()) * picture_.height() >= 64 * 64;
 }
 
@@ -67,6 +84,9 @@ std::optional<Rect> Bitmap::opaque_box() const {
 void Bitmap::paint(PaintContext& ctx) const {
   if (picture_.empty()) return;
   cairo_t* cr = ctx.cr;
+  // Saved and restored rather than reset, so the clips of the nodes above stay as they were.
+  cairo_save(cr);
+  cairo_scale(cr, display_width() / picture_.width(), display_height() / picture_.height());
   cairo_set_source_surface(cr, picture_.surface(), 0, 0);
   cairo_pattern_t* pattern = cairo_get_source(cr);
   cairo_pattern_set_filter(pattern, smoothing_ ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
@@ -75,7 +95,7 @@ void Bitmap::paint(PaintContext& ctx) const {
   cairo_rectangle(cr, 0, 0, picture_.width(), picture_.height());
   cairo_clip(cr);
   cairo_paint_with_alpha(cr, ctx.alpha);
-  cairo_reset_clip(cr);
+  cairo_restore(cr);
 }
 
 }  // namespace kestrum

@@ -5,7 +5,10 @@
 namespace kestrum {
 
 // A picture drawn at the node's scale, smoothed (bilinear) or not (nearest pixel).
-// Its own box is (0, 0, picture width, picture height).
+// Its own box is (0, 0, display width, display height): the picture's pixel size unless a
+// display size is set, in which case the pixels are stretched to fill it. A picture decoded
+// at a reduced scale keeps its source's size as display size, so that every scale and size
+// the node reports is that of the whole photo.
 class Bitmap : public Node {
  public:
   Bitmap() = default;
@@ -20,6 +23,11 @@ class Bitmap : public Node {
   Picture& mutable_picture() { return picture_; }
   void pixels_changed();
 
+  // The box the picture fills, in the node's own units; 0 × 0 follows the picture's size.
+  double display_width() const;
+  double display_height() const;
+  void set_display_size(double width, double height);
+
   bool smoothing() const { return smoothing_; }
   void set_smoothing(bool v);
 
@@ -32,6 +40,7 @@ class Bitmap : public Node {
 
  private:
   Picture picture_;
+  double display_width_ = 0, display_height_ = 0;
   mutable int opaque_ = -1;  // unknown until asked
   bool smoothing_ = true;
 };

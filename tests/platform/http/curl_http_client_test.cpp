@@ -1,8 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -18,6 +14,7 @@
 namespace kestrum {
 namespace {
 
+using testing_http::free_port;
 using testing_http::TestServer;
 
 struct Outcome {
@@ -36,21 +33,6 @@ HttpRequest request(HttpMethod method, std::string url) {
 std::string header(const httplib::Headers& headers, const std::string& name) {
   auto it = headers.find(name);  // httplib compares header names case-insensitively
   return it == headers.end() ? std::string("<none>") : it->second;
-}
-
-// A port nothing listens on: bound once, then released.
-int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    ADD_FAILURE() << "no free port";
-  }
-  ::close(fd);
-  return ntohs(addr.sin_port);
 }
 
 class CurlHttpClientTest : public testing::Test {
