@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <set>
 #include <thread>
 
 #include "app/driver/driver_session.h"
@@ -193,6 +194,26 @@ TEST_F(DriverSessionTest, TapByNameTouchesOnlyTheVisibleUncoveredPart) {
     EXPECT_EQ(answer["hit"], std::string("content/") + c.name);
     EXPECT_EQ(taps[index], 1) << c.name;
   }
+}
+
+TEST_F(DriverSessionTest, HelpListsEveryCommandItAccepts) {
+  const Json help = run(R"({"id":1,"cmd":"help"})");
+  ASSERT_EQ(help["ok"], true);
+  std::set<std::string> names;
+  for (const Json& command : help["commands"]) {
+    names.insert(command["name"].get<std::string>());
+    EXPECT_FALSE(command["answer"].get<std::string>().empty()) << command["name"];
+    EXPECT_TRUE(command["arguments"].is_string());
+  }
+  for (const char* name : {"advance", "tap", "screenshot", "help", "quit"})
+    EXPECT_TRUE(names.count(name)) << name;
+  // Nothing listed is unknown to the session, and what is not listed is.
+  for (const std::string& name : names) {
+    if (name == "quit" || name == "settle") continue;
+    const Json answer = run(R"({"id":2,"cmd":")" + name + "\"}");
+    EXPECT_NE(answer.value("error", ""), "unknown command \"" + name + "\"");
+  }
+  EXPECT_EQ(run(R"({"id":3,"cmd":"fly"})")["error"], "unknown command \"fly\"");
 }
 
 }  // namespace

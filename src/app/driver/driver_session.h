@@ -24,8 +24,13 @@ class DriverSession {
 
  private:
   using Handler = DriverAnswer (DriverSession::*)(DriverArgs&);
+  struct Command {
+    Handler handler;
+    const char* arguments;  // for `help`: what the command takes ("?" = optional)
+    const char* answer;     // and what it does or answers
+  };
   // Every command by name.
-  static const std::map<std::string, Handler, std::less<>>& commands();
+  static const std::map<std::string, Command, std::less<>>& commands();
 
   // Time and network.
   DriverAnswer advance(DriverArgs& args);
@@ -36,6 +41,7 @@ class DriverSession {
   DriverAnswer store_get(DriverArgs& args);
   DriverAnswer store_set(DriverArgs& args);
   DriverAnswer opened(DriverArgs& args);
+  DriverAnswer help(DriverArgs& args);
   DriverAnswer quit(DriverArgs& args);
   // The stage: queries.
   DriverAnswer find(DriverArgs& args);
