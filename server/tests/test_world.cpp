@@ -20,7 +20,7 @@ TestWorld::TestWorld() : clock(local_wall_ms(CivilDate{2025, 3, 14}, 12, 0)) {
   photos->prepare();
   login = std::make_unique<LoginService>(*store, clock, ThrottlePolicy{});
   service = std::make_unique<Service>(
-      ServiceContext{*store, *photos, clock, *login, "http://photos.test"});
+      ServiceContext{*store, *photos, clock, *login, "http://photos.test", logged.sink()});
   seed();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,25 @@ class FixedClock final : public WallClock {
 };
 
 using TempFolder = test_support::TempDir;
+
+// The lines the service logs on its own, from any thread.
+class LoggedLines {
+ public:
+  LogLine sink() {
+    return [this](const std::string& line) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(line);
+    };
+  }
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
 
 // The ids of the small world every service test starts from. Today is Friday
 // 14 March 2025, noon local time.
@@ -55,6 +75,7 @@ class TestWorld {
 
   TempFolder folder;
   FixedClock clock;
+  LoggedLines logged;
   std::unique_ptr<SqliteStore> store;
   std::unique_ptr<PhotoFiles> photos;
   std::unique_ptr<LoginService> login;

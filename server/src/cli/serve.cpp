@@ -12,6 +12,7 @@
 #include "cli/data_folder.h"
 #include "demo/demo_seed.h"
 #include "http/settings_keys.h"
+#include "photos/photo_sweep.h"
 
 namespace kestrum::server {
 namespace {
@@ -95,10 +96,19 @@ int serve(const ServeOptions& options) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
+  std::mutex log_mutex;
+  // What the server does on its own is rare and always logged; --quiet drops the request log.
+  const LogLine event_log = [&log_mutex](const std::string& line) {
+    std::lock_guard lock(log_mutex);
+    std::fprintf(stderr, "kestrum-server: %s\n", line.c_str());
+  };
+  // Before any request: whatever is stray now was left by an earlier run.
+  sweep_stray_photos(*data.store, *data.photos, clock.now_ms(), 0, event_log);
+  const PhotoSweeper sweeper(*data.store, *data.photos, event_log);
+
   LoginService login(*data.store, clock, options.throttle);
   // The public address is only known once the port is bound.
-  ServiceContext context{*data.store, *data.photos, clock, login, std::string()};
-  std::mutex log_mutex;
+  ServiceContext context{*data.store, *data.photos, clock, login, std::string(), event_log};
   RequestLogger logger;
   if (!options.quiet) {
     logger = [&log_mutex](const std::string& line) {

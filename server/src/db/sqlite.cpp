@@ -80,7 +80,9 @@ Statement& Statement::bind(int index, const std::optional<int64_t>& value) {
 
 bool Statement::next_row() {
   if (!stmt_ || failed_) return false;
-  return sqlite3_step(stmt_) == SQLITE_ROW;
+  const int rc = sqlite3_step(stmt_);
+  exhausted_ = rc == SQLITE_DONE;
+  return rc == SQLITE_ROW;
 }
 
 bool Statement::run() {

@@ -55,6 +55,8 @@ class Statement {
 
   // True while a row is available.
   bool next_row();
+  // After next_row() said no more: true when the rows ran out, false when stepping failed.
+  bool exhausted() const { return exhausted_; }
   // Runs a statement that returns no rows; true when it completed.
   bool run();
 
@@ -69,6 +71,7 @@ class Statement {
   Connection& connection_;
   sqlite3_stmt* stmt_;
   bool failed_ = false;
+  bool exhausted_ = false;
 };
 
 // A write transaction taken at once (BEGIN IMMEDIATE), so that concurrent writers wait

@@ -481,7 +481,7 @@ class Seeder {
     record.day_key = date.key();
     record.label = "demo";
     record.created_ms = at;
-    return store_.add_photo(record) || fail("cannot record a demo photo");
+    return store_.add_photo(record) == PhotoAdded::kAdded || fail("cannot record a demo photo");
   }
 
   bool add_notifications() {

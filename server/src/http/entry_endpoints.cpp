@@ -4,6 +4,7 @@
 #include "http/project_facts.h"
 #include "http/service.h"
 #include "photos/jpeg_check.h"
+#include "photos/photo_digest.h"
 
 namespace kestrum::server {
 namespace {
@@ -70,6 +71,18 @@ Reply update_quantity(ServiceContext& ctx, const Call& call) {
   return kv_reply(KvAnswer().add("status", "yes"));
 }
 
+// An upload whose answer was lost is sent again with the same bytes (under another file
+// name, which holds the send time): it is answered as stored, and stored once.
+Reply stored_once(ServiceContext& ctx, const PhotoRecord& photo) {
+  if (ctx.log) {
+    const std::string who =
+        photo.kind == PhotoKind::kGallery ? "photos" : std::to_string(photo.user_id.value_or(0));
+    ctx.log("upload retry recognised: user " + who + " project " +
+            std::to_string(photo.project_id) + " digest " + photo.digest.substr(0, 8));
+  }
+  return kv_reply(KvAnswer().add("status", "yes"));
+}
+
 // A JPEG body becomes a check-in of the user named by `user_id`, or a gallery photo when
 // that is "photos". The file name is the server's own; `barName` is only a label.
 Reply upload(ServiceContext& ctx, const Call& call) {
@@ -101,6 +114,9 @@ Reply upload(ServiceContext& ctx, const Call& call) {
     photo.kind = PhotoKind::kCheckin;
     photo.user_id = *user_id;
   }
+  // Bytes already stored under this key passed the picture check when they came first.
+  photo.digest = photo_digest(call.body);
+  if (ctx.store.photo_key_taken(photo)) return stored_once(ctx, photo);
   switch (check_jpeg(call.body)) {
     case JpegVerdict::kTooLarge:
       return refused(413, "photo too large");
@@ -112,11 +128,18 @@ Reply upload(ServiceContext& ctx, const Call& call) {
   const auto file = ctx.photos.save(call.body);
   if (!file) return refused(500, "not stored");
   photo.file = *file;
-  if (!ctx.store.add_photo(photo)) {
-    ctx.photos.remove(*file);
-    return refused(500, "not recorded");
+  switch (ctx.store.add_photo(photo)) {
+    case PhotoAdded::kAdded:
+      return kv_reply(KvAnswer().add("status", "yes"));
+    case PhotoAdded::kAlreadyStored:
+      // The same bytes under the same key, recorded while these were being checked.
+      ctx.photos.remove(*file);
+      return stored_once(ctx, photo);
+    case PhotoAdded::kFailed:
+      break;
   }
-  return kv_reply(KvAnswer().add("status", "yes"));
+  ctx.photos.remove(*file);
+  return refused(500, "not recorded");
 }
 
 }  // namespace

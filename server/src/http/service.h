@@ -11,6 +11,7 @@
 #include "photos/photo_files.h"
 #include "store/store.h"
 #include "util/form_codec.h"
+#include "util/log_line.h"
 #include "util/wall_clock.h"
 
 namespace kestrum::server {
@@ -39,6 +40,7 @@ struct ServiceContext {
   const WallClock& clock;
   LoginService& login;
   std::string public_url;  // base of photo addresses, no trailing "/"
+  LogLine log = {};        // what the service did on its own, such as a recognised retry
 
   // Today's local day key, for live versus past.
   std::string today() const;

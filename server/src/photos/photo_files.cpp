@@ -1,5 +1,6 @@
 #include "photos/photo_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -7,11 +8,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 namespace kestrum::server {
 namespace {
 
 constexpr size_t kHexDigits = 32;
+constexpr std::string_view kUnfinished = ".part";
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -49,7 +52,7 @@ bool PhotoFiles::prepare() const {
 std::optional<std::string> PhotoFiles::save(std::string_view bytes) const {
   const std::string name = random_name();
   const std::string path = folder_ + "/" + name;
-  const std::string partial = path + ".part";
+  const std::string partial = path + std::string(kUnfinished);
   const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
   if (fd < 0) return std::nullopt;
   const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
@@ -69,6 +72,43 @@ std::optional<std::string> PhotoFiles::save(std::string_view bytes) const {
 
 void PhotoFiles::remove(std::string_view name) const {
   if (valid_name(name)) ::unlink((folder_ + "/" + std::string(name)).c_str());
+}
+
+std::optional<std::vector<PhotoFiles::Entry>> PhotoFiles::entries() const {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder_.c_str()), ::closedir);
+  if (!dir) return std::nullopt;
+  std::vector<Entry> out;
+  for (;;) {
+    errno = 0;
+    const dirent* item = ::readdir(dir.get());
+    if (!item) break;
+    std::string_view name(item->d_name);
+    Entry entry;
+    if (name.size() > kUnfinished.size() &&
+        name.substr(name.size() - kUnfinished.size()) == kUnfinished) {
+      name.remove_suffix(kUnfinished.size());
+      entry.unfinished = true;
+    }
+    if (!valid_name(name)) continue;
+    entry.name = std::string(name);
+    struct stat info {};
+    const std::string path = folder_ + "/" + item->d_name;
+    // Gone since it was listed: an upload renamed or removed it.
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    entry.modified_ms =
+        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    out.push_back(std::move(entry));
+  }
+  // The end of the listing leaves errno as it was; a failed read sets it.
+  if (errno != 0) return std::nullopt;
+  return out;
+}
+
+void PhotoFiles::remove(const Entry& entry) const {
+  if (!valid_name(entry.name)) return;
+  std::string path = folder_ + "/" + entry.name;
+  if (entry.unfinished) path += kUnfinished;
+  ::unlink(path.c_str());
 }
 
 std::optional<std::string> PhotoFiles::read(std::string_view name) const {

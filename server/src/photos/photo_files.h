@@ -1,7 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrum::server {
 
@@ -20,6 +22,17 @@ class PhotoFiles {
   // Drops a stored photo (one whose record could not be kept).
   void remove(std::string_view name) const;
   static bool valid_name(std::string_view name);
+
+  // A file of the server's in the folder: a photo, or one still being written (".part").
+  struct Entry {
+    std::string name;  // the photo's name, without ".part"
+    bool unfinished = false;
+    int64_t modified_ms = 0;  // wall time of the last change
+  };
+  // Every such file; other files in the folder are not the server's and are left out.
+  // Nothing when the folder cannot be read.
+  std::optional<std::vector<Entry>> entries() const;
+  void remove(const Entry& entry) const;
 
  private:
   std::string folder_;

@@ -1,8 +1,13 @@
 #include "store/sqlite_schema.h"
 
-namespace kestrum::server {
+#include <iterator>
 
-const char* const kSqliteSchema = R"sql(
+namespace kestrum::server {
+namespace {
+
+// The tables as the first release made them, before the schema had a version. Each
+// change since is a migration below, so a new database and an old one take the same steps.
+const char* const kBaseSchema = R"sql(
 CREATE TABLE IF NOT EXISTS settings (
   key TEXT PRIMARY KEY,
   value TEXT NOT NULL
@@ -111,5 +116,65 @@ CREATE TABLE IF NOT EXISTS notifications (
 );
 CREATE INDEX IF NOT EXISTS notifications_by_user ON notifications (user_id, created_ms);
 )sql";
+
+struct Migration {
+  int version;  // the schema version once it has run
+  const char* sql;
+};
+
+const Migration kMigrations[] = {
+    // Photos keep the SHA-256 of their bytes so that an upload sent again (its answer
+    // lost on the way) is recorded once. One partial index per kind: gallery rows have no
+    // user, and NULLs never collide in a unique index. Older rows have no digest and are
+    // left out of both.
+    {1, R"sql(
+ALTER TABLE photos ADD COLUMN digest TEXT;
+CREATE UNIQUE INDEX photos_checkin_once ON photos (project_id, user_id, day_key, digest)
+  WHERE kind = 'checkin' AND digest IS NOT NULL;
+CREATE UNIQUE INDEX photos_gallery_once ON photos (project_id, digest)
+  WHERE kind = 'gallery' AND digest IS NOT NULL;
+)sql"},
+};
+
+bool failed(std::string* error, const std::string& why) {
+  if (error) *error = why;
+  return false;
+}
+
+}  // namespace
+
+const int kSqliteSchemaVersion = std::end(kMigrations)[-1].version;
+
+bool bring_schema_up_to_date(db::Connection& connection, std::string* error) {
+  // One transaction: another server opening the same file waits, then finds the work
+  // done; a crash half-way leaves the old schema whole.
+  db::Transaction transaction(connection);
+  if (!transaction.ok()) return failed(error, connection.last_error());
+  int version = 0;
+  {
+    db::Statement st(connection, "PRAGMA user_version");
+    if (!st.next_row()) return failed(error, connection.last_error());
+    version = static_cast<int>(st.integer(0));
+  }
+  if (version > kSqliteSchemaVersion) {
+    return failed(error, "the database has schema version " + std::to_string(version) +
+                             ", newer than this server's " + std::to_string(kSqliteSchemaVersion));
+  }
+  // Idempotent, so it also adds a table of the base schema that an old file lacks.
+  if (!connection.exec(kBaseSchema)) return failed(error, connection.last_error());
+  for (const Migration& migration : kMigrations) {
+    if (migration.version <= version) continue;
+    if (!connection.exec(migration.sql)) {
+      return failed(error, "schema version " + std::to_string(migration.version) + ": " +
+                               connection.last_error());
+    }
+  }
+  const std::string stamp = "PRAGMA user_version = " + std::to_string(kSqliteSchemaVersion);
+  if ((version < kSqliteSchemaVersion && !connection.exec(stamp.c_str())) ||
+      !transaction.commit()) {
+    return failed(error, connection.last_error());
+  }
+  return true;
+}
 
 }  // namespace kestrum::server

@@ -16,10 +16,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, std::str
   std::unique_ptr<SqliteStore> store(new SqliteStore(path));
   auto connection = db::Connection::open(path, error);
   if (!connection) return nullptr;
-  if (!connection->exec(kSqliteSchema)) {
-    if (error) *error = connection->last_error();
-    return nullptr;
-  }
+  if (!bring_schema_up_to_date(*connection, error)) return nullptr;
   return store;
 }
 

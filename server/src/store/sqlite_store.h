@@ -44,9 +44,11 @@ class SqliteStore final : public Store {
 
   std::vector<DayValue> day_values(int64_t project_id) override;
   bool save_day_value(const DayValueUpdate& update) override;
-  bool add_photo(const PhotoRecord& photo) override;
+  PhotoAdded add_photo(const PhotoRecord& photo) override;
+  bool photo_key_taken(const PhotoRecord& photo) override;
   std::vector<PhotoRecord> photos(int64_t project_id, PhotoKind kind) override;
   bool photo_exists(const std::string& file) override;
+  std::optional<std::vector<std::string>> photo_files() override;
   std::optional<int64_t> add_notification(int64_t user_id, const std::string& html,
                                           int64_t at_ms) override;
   std::vector<NotificationRecord> notifications(int64_t user_id) override;

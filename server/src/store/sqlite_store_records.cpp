@@ -34,20 +34,52 @@ bool SqliteStore::save_day_value(const DayValueUpdate& u) {
   return st.bind(8, u.crew_code).bind(9, u.at_ms).run();
 }
 
-bool SqliteStore::add_photo(const PhotoRecord& p) {
+PhotoAdded SqliteStore::add_photo(const PhotoRecord& p) {
   auto c = pool_.acquire();
-  if (!c) return false;
+  if (!c) return PhotoAdded::kFailed;
+  db::Transaction transaction(*c);
+  if (!transaction.ok()) return PhotoAdded::kFailed;
+  // The unique indexes on the photo's key decide between two copies arriving at once.
   db::Statement st(*c,
                    "INSERT INTO photos (file, kind, project_id, user_id, day_key, label, "
-                   "crew_code, players_id, created_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                   "crew_code, players_id, created_ms, digest) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING");
   st.bind(1, p.file).bind(2, kind_text(p.kind)).bind(3, p.project_id).bind(4, p.user_id);
   st.bind(5, p.day_key).bind(6, p.label).bind(7, p.crew_code).bind(8, p.players_id);
-  return st.bind(9, p.created_ms).run();
+  st.bind(9, p.created_ms);
+  if (p.digest.empty()) {
+    st.bind_null(10);
+  } else {
+    st.bind(10, p.digest);
+  }
+  if (!st.run()) return PhotoAdded::kFailed;
+  const bool added = st.changes() > 0;
+  if (!transaction.commit()) return PhotoAdded::kFailed;
+  return added ? PhotoAdded::kAdded : PhotoAdded::kAlreadyStored;
+}
+
+bool SqliteStore::photo_key_taken(const PhotoRecord& p) {
+  if (p.digest.empty()) return false;
+  auto c = pool_.acquire();
+  if (!c) return false;
+  // The kinds are written out so that each query is seen to fit its partial index.
+  if (p.kind == PhotoKind::kCheckin) {
+    db::Statement st(*c,
+                     "SELECT 1 FROM photos WHERE kind = 'checkin' AND project_id = ? "
+                     "AND user_id = ? AND day_key = ? AND digest = ?");
+    st.bind(1, p.project_id).bind(2, p.user_id).bind(3, p.day_key).bind(4, p.digest);
+    return st.next_row();
+  }
+  db::Statement st(*c,
+                   "SELECT 1 FROM photos WHERE kind = 'gallery' AND project_id = ? "
+                   "AND digest = ?");
+  st.bind(1, p.project_id).bind(2, p.digest);
+  return st.next_row();
 }
 
 std::vector<PhotoRecord> SqliteStore::photos(int64_t project_id, PhotoKind kind) {
   return rows(
-      "SELECT file, user_id, day_key, label, crew_code, players_id, created_ms "
+      "SELECT file, user_id, day_key, label, crew_code, players_id, created_ms, digest "
       "FROM photos WHERE project_id = ? AND kind = ? ORDER BY created_ms, id",
       [&](db::Statement& st) { st.bind(1, project_id).bind(2, kind_text(kind)); },
       [&](const db::Statement& st) {
@@ -61,6 +93,7 @@ std::vector<PhotoRecord> SqliteStore::photos(int64_t project_id, PhotoKind kind)
         p.crew_code = st.text(4);
         p.players_id = st.text(5);
         p.created_ms = st.integer(6);
+        p.digest = st.text(7);
         return p;
       });
 }
@@ -71,6 +104,16 @@ bool SqliteStore::photo_exists(const std::string& file) {
   db::Statement st(*c, "SELECT 1 FROM photos WHERE file = ?");
   st.bind(1, file);
   return st.next_row();
+}
+
+std::optional<std::vector<std::string>> SqliteStore::photo_files() {
+  auto c = pool_.acquire();
+  if (!c) return std::nullopt;
+  db::Statement st(*c, "SELECT file FROM photos");
+  std::vector<std::string> files;
+  while (st.next_row()) files.push_back(st.text(0));
+  if (!st.exhausted()) return std::nullopt;
+  return files;
 }
 
 std::optional<int64_t> SqliteStore::add_notification(int64_t user_id, const std::string& html,

@@ -55,10 +55,16 @@ class Store {
   virtual std::vector<DayValue> day_values(int64_t project_id) = 0;
   virtual bool save_day_value(const DayValueUpdate& update) = 0;
 
-  // Photos.
-  virtual bool add_photo(const PhotoRecord& photo) = 0;
+  // Photos. A photo with a digest is kept once per key: a check-in per project, user, day
+  // and digest, a gallery photo per project and digest. Recording a photo whose key is
+  // taken adds nothing and says so, also when two arrive at once.
+  virtual PhotoAdded add_photo(const PhotoRecord& photo) = 0;
+  // Whether a photo with the key of `photo` is recorded.
+  virtual bool photo_key_taken(const PhotoRecord& photo) = 0;
   virtual std::vector<PhotoRecord> photos(int64_t project_id, PhotoKind kind) = 0;
   virtual bool photo_exists(const std::string& file) = 0;
+  // The files of every recorded photo; nothing when they cannot be read.
+  virtual std::optional<std::vector<std::string>> photo_files() = 0;
 
   // Texts: notifications per user, an overview per master event.
   virtual std::optional<int64_t> add_notification(int64_t user_id, const std::string& html,

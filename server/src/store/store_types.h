@@ -115,7 +115,13 @@ struct PhotoRecord {
   std::string crew_code;
   std::string players_id;
   int64_t created_ms = 0;
+  // SHA-256 of the bytes in hex: with the kind, project, user and day it is the photo's key,
+  // kept once. Empty for photos stored before it was taken; those are never matched.
+  std::string digest;
 };
+
+// What recording a photo did.
+enum class PhotoAdded { kAdded, kAlreadyStored, kFailed };
 
 struct NotificationRecord {
   int64_t id = 0;

@@ -18,6 +18,7 @@ class WorkSlots {
    public:
     explicit Lease(WorkSlots& slots) : slots_(slots) {
       slots_.slots_.acquire();
+      ++slots_.granted_;
       const int now = ++slots_.in_use_;
       int seen = slots_.peak_.load();
       while (now > seen && !slots_.peak_.compare_exchange_weak(seen, now)) {
@@ -36,12 +37,15 @@ class WorkSlots {
 
   // The most leases held at once since the last reset: how tests see the bound hold.
   int peak() const { return peak_.load(); }
+  // How many leases were ever granted: how tests see that some work did not run.
+  long granted() const { return granted_.load(); }
   void reset_peak() { peak_ = in_use_.load(); }
 
  private:
   std::counting_semaphore<kMaxSlots> slots_;
   std::atomic<int> in_use_{0};
   std::atomic<int> peak_{0};
+  std::atomic<long> granted_{0};
 };
 
 }  // namespace kestrum::server
