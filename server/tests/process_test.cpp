@@ -3,8 +3,14 @@
 #include <httplib.h>
 #include <turbojpeg.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
+#include <thread>
+
+#include "demo/demo_pictures.h"
 
 #include "server_process.h"
 #include "test_world.h"
@@ -256,6 +262,62 @@ TEST_F(ProcessTest, ARestartKeepsEverythingAndDoesNotSeedTwice) {
   const auto gallery = feed("/kestrum/galleryrecord.php?projectid=" + project + "&1");
   ASSERT_FALSE(gallery.empty());
   EXPECT_EQ(fetch(gallery[0].at("picURL")), jpeg);
+}
+
+// A picture of its own for each number, so that no two uploads are the same bytes.
+std::string numbered_jpeg(int number) {
+  std::vector<unsigned char> pixels(size_t{64} * 64 * 4, 200);
+  for (int bit = 0; bit < 24; ++bit) {
+    if ((number >> bit) & 1) std::fill_n(pixels.begin() + bit * 64 * 4 * 2, 64 * 4 * 2, 20);
+  }
+  return encode_jpeg(pixels.data(), 64, 64, 64 * 4, 80);
+}
+
+TEST_F(ProcessTest, KilledDuringABurstOfUploadsItRestartsWithEveryFileOfItsRecordsAndNoOther) {
+  ASSERT_TRUE(start());
+  const std::string target =
+      "/kestrum/upload-multipart-v2.php?cd=123&pd=1&user_id=photos&project_id=1&barName=b.jpg";
+  const size_t gallery_before = feed("/kestrum/galleryrecord.php?projectid=1&1").size();
+  std::atomic<int> next{0}, acknowledged{0};
+  std::atomic<bool> over{false};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 6; ++t) {
+    senders.emplace_back([&] {
+      auto c = client();
+      while (!over) {
+        auto res = c.Post(target.c_str(), {{"Content-type", "application/octet-stream"}},
+                          numbered_jpeg(next++), "application/octet-stream");
+        if (!res) return;  // the server is gone
+        if (res->status == 200) ++acknowledged;
+      }
+    });
+  }
+  for (int i = 0; i < 300 && acknowledged < 60; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  server.kill_now();
+  over = true;
+  for (auto& s : senders) s.join();
+  ASSERT_GT(acknowledged, 0);
+  // What a kill in the middle of writing leaves, whether or not this one did.
+  const std::string photos = folder.str() + "/photos/";
+  std::ofstream(photos + "0123456789abcdef0123456789abcdef.jpg.part") << "half";
+  std::ofstream(photos + "fedcba9876543210fedcba9876543210.jpg") << numbered_jpeg(-1);
+
+  ASSERT_TRUE(start());
+  EXPECT_GE(feed("/kestrum/galleryrecord.php?projectid=1&1").size(),
+            gallery_before + static_cast<size_t>(acknowledged.load()));
+  EXPECT_EQ(server.stop(), 0);
+  std::string error;
+  const auto store = SqliteStore::open(folder.str() + "/kestrum.db", &error);
+  ASSERT_TRUE(store) << error;
+  const auto files = store->photo_files();
+  ASSERT_TRUE(files);
+  std::set<std::string> on_disk;
+  for (const auto& entry : std::filesystem::directory_iterator(photos)) {
+    on_disk.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(on_disk, std::set<std::string>(files->begin(), files->end()));
 }
 
 TEST_F(ProcessTest, ThePublicUrlIsTheBaseOfEveryPhotoAddress) {

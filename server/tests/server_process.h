@@ -20,6 +20,8 @@ class ServerProcess {
   std::optional<std::string> read_line(int timeout_ms);
   // SIGTERM, then the exit status (-1 when it did not end normally).
   int stop();
+  // SIGKILL, with no chance to finish anything.
+  void kill_now() { process_.kill_now(); }
 
  private:
   test_support::ChildProcess process_;

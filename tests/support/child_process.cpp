@@ -168,6 +168,11 @@ int ChildProcess::stop(int64_t grace_ms) {
   return status;
 }
 
+void ChildProcess::kill_now() {
+  if (pid_ > 0) kill(pid_, SIGKILL);
+  stop(5000);
+}
+
 int run_to_end(const std::vector<std::string>& argv, const std::string& output_path) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

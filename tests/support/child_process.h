@@ -36,6 +36,8 @@ class ChildProcess {
   // Waits for the exit; sends SIGTERM after `grace_ms` and SIGKILL 5 s later if needed.
   // The exit status, or -1 when killed by a signal.
   int stop(int64_t grace_ms);
+  // SIGKILL at once, as a crash or a power cut ends a program, and reaps it.
+  void kill_now();
 
  private:
   pid_t pid_ = -1;
