@@ -20,14 +20,6 @@ struct EntriesTest : ::testing::Test {
     }
     return n;
   }
-  size_t photo_files() const {
-    size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(world.folder.str() + "/photos")) {
-      (void)entry;
-      ++n;
-    }
-    return n;
-  }
 };
 
 TEST_F(EntriesTest, UpdatesThatCannotBeSavedAreRefusedWithAnErrorStatus) {
@@ -102,7 +94,7 @@ TEST_F(EntriesTest, UploadsThatAreNoPhotoOfTheProjectAreRefusedAndLeaveNoFile) {
         "cd=12&pd=P-7&user_id=" + c.user + "&project_id=" + c.project + "&barName=x.jpg", c.body);
     EXPECT_EQ(reply.status, c.status) << c.user << " " << c.project << " " << c.body.size();
   }
-  EXPECT_EQ(photo_files(), 0u);
+  EXPECT_EQ(world.photo_folder_size(), 0u);
   EXPECT_TRUE(world.store->photos(world.ids.running_project, PhotoKind::kGallery).empty());
   EXPECT_TRUE(world.store->photos(world.ids.running_project, PhotoKind::kCheckin).empty());
 }
@@ -119,7 +111,7 @@ TEST_F(EntriesTest, TheClientsFileNameIsKeptAsALabelNeverAsAPath) {
   EXPECT_EQ(photos[0].label, "../../kestrum.db");
   EXPECT_TRUE(PhotoFiles::valid_name(photos[0].file));
   EXPECT_TRUE(std::filesystem::exists(world.folder.str() + "/photos/" + photos[0].file));
-  EXPECT_EQ(photo_files(), 1u);
+  EXPECT_EQ(world.photo_folder_size(), 1u);
   EXPECT_GT(std::filesystem::file_size(world.folder.str() + "/kestrum.db"), 0u);
 }
 

@@ -36,11 +36,8 @@ class PhotoSweepTest : public ::testing::Test {
     }
     return names;
   }
-  static int64_t now_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-  }
+  // File times are the system's.
+  static int64_t now_ms() { return SystemWallClock().now_ms(); }
 
   TestWorld world;
   const std::string recorded = "0123456789abcdef0123456789abcdef.jpg";

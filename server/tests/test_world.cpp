@@ -36,6 +36,11 @@ Reply TestWorld::call_from(const std::string& client, const std::string& endpoin
   return service->handle(endpoint, c);
 }
 
+size_t TestWorld::photo_folder_size() const {
+  const std::filesystem::directory_iterator files(folder.str() + "/photos");
+  return static_cast<size_t>(std::distance(begin(files), end(files)));
+}
+
 void TestWorld::seed() {
   const std::string hash = PasswordHasher::hash(kCrewPassword).value_or("");
   ids.moderator = *store->add_user({"MOD@TEST.KESTRUM", hash, "Maya Moderator", 1});

@@ -72,6 +72,8 @@ class TestWorld {
   // The same as it arrives over HTTP from the client address `client`.
   Reply call_from(const std::string& client, const std::string& endpoint, const std::string& query,
                   const std::string& body = "");
+  // How many files the photo folder holds, the server's or not.
+  size_t photo_folder_size() const;
 
   TempFolder folder;
   FixedClock clock;

@@ -1,7 +1,6 @@
 // An upload whose answer was lost and that is sent again is stored once, over real HTTP.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <thread>
 
 #include "live_server.h"
@@ -32,14 +31,6 @@ class UploadRetryTest : public ::testing::Test {
   size_t recorded() {
     return world.store->photo_files().value_or(std::vector<std::string>{}).size();
   }
-  size_t files_on_disk() const {
-    size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(world.folder.str() + "/photos")) {
-      (void)entry;
-      ++n;
-    }
-    return n;
-  }
 
   TestWorld world;
   LiveServer server{world};
@@ -66,7 +57,7 @@ TEST_F(UploadRetryTest, TheSameBytesSentAgainAreOnePhotoTwoSuccessesAndTheFirstL
   const auto photos = world.store->photos(project, PhotoKind::kGallery);
   ASSERT_EQ(photos.size(), 1u);
   EXPECT_EQ(photos[0].label, "7_Booth_12_ann_IMG20252514120.jpg");
-  EXPECT_EQ(files_on_disk(), 1u);
+  EXPECT_EQ(world.photo_folder_size(), 1u);
   // One line, and nothing of the request beyond who, where and which bytes.
   EXPECT_EQ(world.logged.lines(),
             std::vector<std::string>{"upload retry recognised: user photos project " + id(project) +
@@ -121,7 +112,7 @@ TEST_F(UploadRetryTest, WhatDiffersInBytesProjectUserDayOrKindIsANewPhoto) {
     EXPECT_EQ(second.status, 200) << second.body;
     EXPECT_EQ(recorded(), before + 2);
   }
-  EXPECT_EQ(files_on_disk(), recorded());
+  EXPECT_EQ(world.photo_folder_size(), recorded());
   EXPECT_TRUE(world.logged.lines().empty());
 }
 
@@ -144,7 +135,7 @@ TEST_F(UploadRetryTest, SixteenIdenticalUploadsAtOnceAreOneRecordOneFileAndSixte
   }
   EXPECT_EQ(gallery(project).size(), 1u);
   EXPECT_EQ(recorded(), 1u);
-  EXPECT_EQ(files_on_disk(), 1u);
+  EXPECT_EQ(world.photo_folder_size(), 1u);
   EXPECT_EQ(world.logged.lines().size(), static_cast<size_t>(kUploads - 1));
 }
 
@@ -160,7 +151,7 @@ TEST_F(UploadRetryTest, EveryRefusalStaysARefusalAlsoForBytesAlreadyStored) {
   EXPECT_EQ(upload("photos", world.ids.running_project, "x.jpg", "not a picture").status, 415);
   EXPECT_EQ(upload("photos", world.ids.running_project, "x.jpg", "not a picture").status, 415);
   EXPECT_EQ(recorded(), 1u);
-  EXPECT_EQ(files_on_disk(), 1u);
+  EXPECT_EQ(world.photo_folder_size(), 1u);
 }
 
 }  // namespace

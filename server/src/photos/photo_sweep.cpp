@@ -3,16 +3,9 @@
 #include <chrono>
 #include <unordered_set>
 
+#include "util/wall_clock.h"
+
 namespace kestrum::server {
-namespace {
-
-int64_t system_now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
 
 SweepOutcome sweep_stray_photos(Store& store, const PhotoFiles& photos, int64_t now_ms,
                                 int64_t grace_ms, const LogLine& log) {
@@ -59,11 +52,13 @@ PhotoSweeper::~PhotoSweeper() {
 }
 
 void PhotoSweeper::run() {
+  // File times are the system's, whatever clock the service runs on.
+  const SystemWallClock clock;
   std::unique_lock lock(mutex_);
   while (!wake_.wait_for(lock, std::chrono::milliseconds(interval_ms_),
                          [this] { return stopping_; })) {
     lock.unlock();
-    sweep_stray_photos(store_, photos_, system_now_ms(), interval_ms_, log_);
+    sweep_stray_photos(store_, photos_, clock.now_ms(), interval_ms_, log_);
     lock.lock();
   }
 }
