@@ -15,6 +15,14 @@ bool PreferenceStore::writedata(std::string_view value, std::string_view key) {
   return false;
 }
 
+bool PreferenceStore::writedata_together(std::span<const StoreEntry> entries) {
+  if (store_.put_all(entries)) return true;
+  std::string keys;
+  for (const StoreEntry& e : entries) keys += (keys.empty() ? "" : ", ") + std::string(e.key);
+  log_.write("secure store refused to write " + keys);
+  return false;
+}
+
 std::string PreferenceStore::getdata(std::string_view key) {
   auto value = store_.get(key);
   if (!value) return std::string(kNone);

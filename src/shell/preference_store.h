@@ -1,10 +1,12 @@
 #pragma once
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/store/secure_store.h"
+
 namespace kestrum {
 
-class SecureStore;
 class DebugLog;
 
 // The app's view of the secure store: texts in and out as UTF-8, "none" for a missing key.
@@ -16,6 +18,9 @@ class PreferenceStore {
 
   // Value first, then key. False when the store refused.
   bool writedata(std::string_view value, std::string_view key);
+  // Values that belong together (who signed in, the notification counters) in one durable
+  // step: every one is stored, or on false none is and the earlier values stay.
+  bool writedata_together(std::span<const StoreEntry> entries);
   std::string getdata(std::string_view key);
   // Removing a key with no entry does nothing.
   bool removedata(std::string_view key);

@@ -47,6 +47,13 @@ Json DriverProcess::send(Json command) {
   return answer;
 }
 
+void DriverProcess::post(Json command) {
+  Json line = Json::object();
+  line["id"] = next_id_++;
+  for (auto& [key, value] : command.items()) line[key] = value;
+  process_.write_line(line.dump());
+}
+
 int DriverProcess::finish() {
   process_.close_stdin();
   return process_.stop(10000);

@@ -21,8 +21,12 @@ class DriverProcess {
   Json raw(const std::string& line);
   // Sends `command` with the next id and returns the answer whose id matches.
   Json send(Json command);
+  // Sends `command` and does not wait for its answer.
+  void post(Json command);
   // Closes stdin and gives the exit status (-1 when it had to be killed).
   int finish();
+  // SIGKILL, at once.
+  void kill() { process_.kill_now(); }
 
  private:
   test_support::ChildProcess process_;
