@@ -1,5 +1,7 @@
 #include "login/login_form.h"
 
+#include <array>
+#include <iterator>
 #include <string>
 
 #include "login/login_look.h"
@@ -145,7 +147,20 @@ void LoginForm::onSentComplete(const protocol::KeyValueAnswer& answer) {
     show_failure();
     return;
   }
-  for (std::string_view field : kIdentityFields) shell_.writedata(*answer.get(field), field);
+  // Who signed in is kept whole or not at all: a new name beside the previous user's id
+  // would send that id, the one credential the server trusts.
+  std::array<std::string, std::size(kIdentityFields)> values;
+  std::array<StoreEntry, std::size(kIdentityFields)> identity;
+  for (size_t i = 0; i < values.size(); ++i) {
+    values[i] = *answer.get(kIdentityFields[i]);
+    identity[i] = {kIdentityFields[i], values[i]};
+  }
+  if (!shell_.writedata_together(identity)) {
+    // Without the stored identity the next start would ask again: this is no sign-in.
+    log.write("The device could not keep the sign-in");
+    show_failure();
+    return;
+  }
   log.write(shell_.getdata("username"));
   log.write(shell_.getdata("idnum"));
   after_answer_.start(kAfterAnswerMs, [this] {

@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -65,6 +66,10 @@ class AppShell {
   requires std::is_arithmetic_v<Number>
   bool writedata(Number value, std::string_view key) {
     return store_.writedata(number_text(static_cast<double>(value)), key);
+  }
+  // Values that belong together, in one durable step: all stored, or (false) none.
+  bool writedata_together(std::span<const StoreEntry> entries) {
+    return store_.writedata_together(entries);
   }
   std::string getdata(std::string_view key) { return store_.getdata(key); }
   bool removedata(std::string_view key) { return store_.removedata(key); }

@@ -103,7 +103,7 @@ TEST(SignInProcessTest, AKillAnywhereInASignInLeavesTheWholeOldIdentityOrTheWhol
       app.send({{"cmd", "store_set"}, {"key", "idnum"}, {"value", before.idnum}});
       tap_sign_in(app);
       if (round == 0) {
-        // A round that is not killed measures how long the answer takes to be stored: the
+        // A round that is not killed measures how long the answer takes to be handled: the
         // kills fall at random points of that time.
         const auto start = std::chrono::steady_clock::now();
         app.send({{"cmd", "settle"}, {"timeout_ms", 10000}});
@@ -113,8 +113,11 @@ TEST(SignInProcessTest, AKillAnywhereInASignInLeavesTheWholeOldIdentityOrTheWhol
         ASSERT_EQ(stored(app), after);
       } else {
         app.post({{"cmd", "settle"}, {"timeout_ms", 10000}});
+        // Most of that time is the settle's own waiting; the answer is handled at its
+        // start, so the kills crowd there.
+        const double u = std::uniform_real_distribution<double>(0, 1)(random);
         std::this_thread::sleep_for(std::chrono::microseconds(
-            std::uniform_int_distribution<int64_t>(0, window_us * 3 / 2)(random)));
+            static_cast<int64_t>(static_cast<double>(window_us) * u * u * u)));
         app.kill();
       }
     }
@@ -126,8 +129,8 @@ TEST(SignInProcessTest, AKillAnywhereInASignInLeavesTheWholeOldIdentityOrTheWhol
     again.finish();
     std::filesystem::remove_all(dir);
   }
-  std::cout << "after " << kKills << " kills: " << old_found << " found the old identity, "
-            << new_found - 1 << " the new one\n";
+  std::cout << "window " << window_us << " us; after " << kKills << " kills: " << old_found
+            << " found the old identity, " << new_found - 1 << " the new one\n";
 }
 
 TEST(SignInProcessTest, AUsernameWithALineFeedAndEscapeCodesIsOneDebugLineWithVisibleEscapes) {

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <map>
+
 #include "login_fixture.h"
 
 namespace kestrum::test {
@@ -39,6 +42,9 @@ struct FailureCase {
   const char* name;
   bool connection_error;
   const char* answer;
+  bool store_refuses = false;
+  // A debug line the failure must write.
+  const char* line = nullptr;
 };
 
 class LoginFailureTest : public LoginRequestTest,
@@ -46,6 +52,7 @@ class LoginFailureTest : public LoginRequestTest,
  protected:
   void fail_last_request() {
     const size_t index = access_requests().back();
+    store.set_failing(GetParam().store_refuses);
     if (GetParam().connection_error)
       http.fail(index, HttpErrorKind::kConnect);
     else
@@ -54,6 +61,9 @@ class LoginFailureTest : public LoginRequestTest,
 };
 
 TEST_P(LoginFailureTest, ShowsTheErrorAndGivesTheButtonBack) {
+  // The previous user's id and role, as a log-out leaves them.
+  shell.writedata("9", "idnum");
+  shell.writedata("1", "role");
   Node& error = form().error();
   Node& loading = form().loading();
   EXPECT_EQ(error.alpha(), 0);
@@ -69,8 +79,17 @@ TEST_P(LoginFailureTest, ShowsTheErrorAndGivesTheButtonBack) {
   advance(500);
   EXPECT_FALSE(loading.visible());  // hidden 1000 ms after the failure
 
-  // Nothing is stored, and the next tap sends again and fades the error out.
-  EXPECT_EQ(shell.getdata("username"), "none");
+  // Nothing is stored: no part of the new identity beside the old one.
+  store.set_failing(false);
+  EXPECT_EQ(store.entries(),
+            (std::map<std::string, std::string, std::less<>>{{"idnum", "9"}, {"role", "1"}}));
+  if (GetParam().line != nullptr) {
+    const auto lines = log.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), GetParam().line), lines.end());
+  }
+  // No splash, no explorer: the login stays, and the next tap sends again and fades the
+  // error out.
+  advance(4000);
   EXPECT_EQ(shell.current_screen(), screens::kLogin);
   tap(form().login_button());
   EXPECT_EQ(access_requests().size(), 2u);
@@ -80,13 +99,17 @@ TEST_P(LoginFailureTest, ShowsTheErrorAndGivesTheButtonBack) {
   expect_password_never_logged();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LoginFailureTest,
-                         ::testing::Values(FailureCase{"Refused", false, "filename=no"},
-                                           FailureCase{"NoConnection", true, ""},
-                                           // An answer that names nobody cannot sign anybody in.
-                                           FailureCase{"NoIdentity", false,
-                                                       "filename=ok&username=ANNA"}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoginFailureTest,
+    ::testing::Values(FailureCase{"Refused", false, "filename=no"},
+                      FailureCase{"NoConnection", true, ""},
+                      // An answer that names nobody cannot sign anybody in.
+                      FailureCase{"NoIdentity", false, "filename=ok&username=ANNA"},
+                      // A sign-in the device cannot keep is none.
+                      FailureCase{"StoreRefuses", false,
+                                  "filename=ok&username=ANNA&role=2&idnum=41", true,
+                                  "The device could not keep the sign-in"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(LoginRequestTest, SuccessStoresTheIdentityThenShowsTheSplashThenTheExplorer) {
   shell.writedata("OLD", "username");
