@@ -1,0 +1,45 @@
+#pragma once
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestrum::e2e {
+
+// A TCP proxy on 127.0.0.1 in front of a server, passing bytes both ways, that can lose
+// one answer the way a bad network does: the request reaches the server, the server
+// answers, and the client sees only its connection closed.
+class LoopbackProxy {
+ public:
+  explicit LoopbackProxy(int upstream_port);
+  ~LoopbackProxy();
+  LoopbackProxy(const LoopbackProxy&) = delete;
+  LoopbackProxy& operator=(const LoopbackProxy&) = delete;
+
+  // 0 when it could not listen.
+  int port() const { return port_; }
+  // The next request whose line starts with `request_start` (for example
+  // "POST /kestrum/upload-multipart-v2.php") reaches the server; its whole answer is
+  // read from the server and then dropped, and the client's connection closed. Meant for
+  // clients that send one request at a time on a connection (no pipelining).
+  void drop_next_answer(std::string request_start);
+  // How many answers were read and dropped so far.
+  int dropped() const { return dropped_; }
+
+ private:
+  void accept_loop();
+  void relay(int client, int server);
+
+  int upstream_port_;
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::string drop_request_;  // empty: nothing armed
+  std::atomic<int> dropped_{0};
+  std::vector<std::thread> relays_;
+  std::thread acceptor_;
+};
+
+}  // namespace kestrum::e2e
