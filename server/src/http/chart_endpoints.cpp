@@ -6,6 +6,7 @@
 #include "http/feed_writer.h"
 #include "http/project_facts.h"
 #include "http/service.h"
+#include "util/xml_text.h"
 
 namespace kestrum::server {
 namespace {
@@ -33,7 +34,7 @@ Reply chart(const std::vector<Bar>& bars) {
     auto bar = series.append_child("bar");
     bar.append_attribute("value") = std::to_string(bars[i].value).c_str();
     bar.append_attribute("color") = kPalette[i % std::size(kPalette)];
-    bar.append_attribute("name") = bars[i].name.c_str();
+    bar.append_attribute("name") = xml_safe(bars[i].name).c_str();
   }
   // The series must be the root's first child node: no white space before it.
   return xml_reply(compact_xml(doc));

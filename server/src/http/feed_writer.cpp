@@ -2,10 +2,14 @@
 
 #include <sstream>
 
+#include "util/xml_text.h"
+
 namespace kestrum::server {
 
 FeedWriter::Record& FeedWriter::Record::field(const char* name, std::string_view value) {
-  node_.append_child(name).text().set(std::string(value).c_str());
+  // A row stored before entries were checked may hold what XML cannot carry (a NUL would
+  // also end the C string early): it is written replaced, never as a broken feed.
+  node_.append_child(name).text().set(xml_safe(value).c_str());
   return *this;
 }
 

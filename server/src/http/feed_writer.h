@@ -7,7 +7,7 @@
 namespace kestrum::server {
 
 // A record feed: one root, one child element per record, one child element per field
-// holding its text. pugixml does the escaping.
+// holding its text. pugixml does the escaping; what XML cannot carry at all is replaced.
 class FeedWriter {
  public:
   class Record {

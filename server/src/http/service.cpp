@@ -1,12 +1,31 @@
 #include "http/service.h"
 
 #include "util/civil_date.h"
+#include "util/xml_text.h"
 
 namespace kestrum::server {
 namespace {
 
 constexpr std::string_view kLoginEndpoint = "access.php";
 constexpr std::string_view kUploadEndpoint = "upload-multipart-v2.php";
+constexpr std::string_view kUpdateEndpoint = "update_quantity.php";
+
+bool carried(const FormFields& fields) {
+  for (const auto& [name, value] : fields.all()) {
+    if (!xml_carries(name) || !xml_carries(value)) return false;
+  }
+  return true;
+}
+
+// An entry is stored only if every feed can carry its text again: the query's values and,
+// for an update, the form in its body (an upload's body is the picture).
+bool feeds_can_carry(std::string_view name, const Call& call) {
+  if (name != kUpdateEndpoint && name != kUploadEndpoint) return true;
+  if (!carried(call.query)) return false;
+  if (name == kUploadEndpoint) return true;
+  const auto form = FormFields::parse(call.body);
+  return !form || carried(*form);
+}
 
 }  // namespace
 
@@ -70,6 +89,9 @@ std::optional<Reply> Service::over_limit(std::string_view name, const Call& call
 
 Reply Service::handle(std::string_view name, const Call& call) {
   if (auto refused = over_limit(name, call)) return std::move(*refused);
+  if (!feeds_can_carry(name, call)) {
+    return kv_reply(KvAnswer().add("status", "no").add("reason", "text a feed cannot carry"), 400);
+  }
   constexpr std::string_view kPhotos = "photos/";
   if (name.substr(0, kPhotos.size()) == kPhotos) return photo(name.substr(kPhotos.size()));
   const auto it = endpoints_.find(name);
