@@ -1,10 +1,14 @@
 // Query reading, dates and the JPEG check: the small pieces the endpoints stand on.
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <vector>
 
 #include "photos/jpeg_check.h"
 #include "test_world.h"
 #include "util/civil_date.h"
 #include "util/form_codec.h"
+#include "util/work_slots.h"
 
 namespace kestrum::server::testing {
 namespace {
@@ -71,6 +75,38 @@ TEST(JpegCheckTest, OnlyWholeJpegPicturesPass) {
   EXPECT_EQ(check_jpeg("GIF89a....."), JpegVerdict::kNotJpeg);
   EXPECT_EQ(check_jpeg(""), JpegVerdict::kNotJpeg);
   EXPECT_EQ(check_jpeg(std::string(kMaxPhotoBytes + 1, '\xFF')), JpegVerdict::kTooLarge);
+}
+
+// A progressive picture of `side` x `side`, in colour so it has the usual ten scans.
+std::string progressive_picture(int side) {
+  std::vector<unsigned char> pixels(static_cast<size_t>(side) * side * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7);
+  tjhandle handle = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  tjCompress2(handle, pixels.data(), side, 0, side, TJPF_RGB, &out, &size, TJSAMP_420, 80,
+              TJFLAG_PROGRESSIVE);
+  std::string bytes(reinterpret_cast<char*>(out), size);
+  tjFree(out);
+  tjDestroy(handle);
+  return bytes;
+}
+
+TEST(JpegCheckTest, AProgressivePictureOfMoreScansThanACameraWritesIsRefusedUndecoded) {
+  const std::string camera = progressive_picture(64);
+  ASSERT_FALSE(camera.empty());
+  EXPECT_EQ(check_jpeg(camera), JpegVerdict::kValid);
+  // Its last scan repeated: a small file that would make the decoder pass over every
+  // coefficient thousands of times.
+  const size_t last_scan = camera.rfind("\xFF\xDA");
+  ASSERT_NE(last_scan, std::string::npos);
+  const std::string scan = camera.substr(last_scan, camera.size() - 2 - last_scan);
+  std::string many = camera.substr(0, last_scan);
+  for (int i = 0; i < 3000; ++i) many += scan;
+  many += "\xFF\xD9";
+  jpeg_check_slots_for_testing().reset_peak();
+  EXPECT_EQ(check_jpeg(many), JpegVerdict::kTooLarge);
+  EXPECT_EQ(jpeg_check_slots_for_testing().peak(), 0);  // refused before any decoding
 }
 
 }  // namespace

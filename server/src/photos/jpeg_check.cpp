@@ -34,11 +34,49 @@ tjscalingfactor smallest_scale() {
   return smallest;
 }
 
+// Counts the start-of-scan markers, walking the marker segments and skipping each scan's
+// entropy-coded data; stops counting past `limit`. A stream it cannot walk is left to
+// the decoder to refuse.
+int scan_count(std::string_view bytes, int limit) {
+  const auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() < 2 || at(0) != 0xFF || at(1) != 0xD8) return 0;
+  int scans = 0;
+  size_t i = 2;
+  while (i + 1 < bytes.size() && scans <= limit) {
+    if (at(i) != 0xFF) return scans;
+    const unsigned char marker = at(i + 1);
+    if (marker == 0xFF) {  // fill byte
+      ++i;
+      continue;
+    }
+    if (marker == 0xD9) break;  // end of image
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      i += 2;
+      continue;
+    }
+    if (i + 3 >= bytes.size()) return scans;
+    const size_t end = i + 2 + (size_t{at(i + 2)} << 8 | at(i + 3));
+    if (marker != 0xDA) {
+      i = end;
+      continue;
+    }
+    ++scans;
+    // The scan's data runs to the next marker that is neither a stuffed 0xFF nor a restart.
+    i = end;
+    while (i + 1 < bytes.size() &&
+           !(at(i) == 0xFF && at(i + 1) != 0x00 && (at(i + 1) < 0xD0 || at(i + 1) > 0xD7))) {
+      ++i;
+    }
+  }
+  return scans;
+}
+
 }  // namespace
 
 JpegVerdict check_jpeg(std::string_view bytes) {
   if (bytes.size() > kMaxPhotoBytes) return JpegVerdict::kTooLarge;
   if (bytes.size() < 4) return JpegVerdict::kNotJpeg;
+  if (scan_count(bytes, kMaxJpegScans) > kMaxJpegScans) return JpegVerdict::kTooLarge;
   WorkSlots::Lease lease(decoding_slots());
   std::unique_ptr<void, TjCloser> handle(tjInitDecompress());
   if (!handle) return JpegVerdict::kNotJpeg;
