@@ -1,8 +1,5 @@
 // Query reading, dates and the JPEG check: the small pieces the endpoints stand on.
 #include <gtest/gtest.h>
-#include <turbojpeg.h>
-
-#include <vector>
 
 #include "photos/jpeg_check.h"
 #include "test_world.h"
@@ -77,23 +74,8 @@ TEST(JpegCheckTest, OnlyWholeJpegPicturesPass) {
   EXPECT_EQ(check_jpeg(std::string(kMaxPhotoBytes + 1, '\xFF')), JpegVerdict::kTooLarge);
 }
 
-// A progressive picture of `side` x `side`, in colour so it has the usual ten scans.
-std::string progressive_picture(int side) {
-  std::vector<unsigned char> pixels(static_cast<size_t>(side) * side * 3);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7);
-  tjhandle handle = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  tjCompress2(handle, pixels.data(), side, 0, side, TJPF_RGB, &out, &size, TJSAMP_420, 80,
-              TJFLAG_PROGRESSIVE);
-  std::string bytes(reinterpret_cast<char*>(out), size);
-  tjFree(out);
-  tjDestroy(handle);
-  return bytes;
-}
-
 TEST(JpegCheckTest, AProgressivePictureOfMoreScansThanACameraWritesIsRefusedUndecoded) {
-  const std::string camera = progressive_picture(64);
+  const std::string camera = progressive_jpeg(64, true);
   ASSERT_FALSE(camera.empty());
   EXPECT_EQ(check_jpeg(camera), JpegVerdict::kValid);
   // Its last scan repeated: a small file that would make the decoder pass over every

@@ -4,7 +4,6 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -228,20 +227,6 @@ TEST_F(HttpTest, ARequestWritesNoLineOfItsOwnNorAPasswordIntoTheLog) {
       << lines;
   EXPECT_EQ(lines.find("SECRET.9"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("barPassword"), std::string::npos) << lines;
-}
-
-// A progressive JPEG of `side` x `side` grey pixels: small as a file, large to decode.
-std::string progressive_jpeg(int side) {
-  std::vector<unsigned char> pixels(static_cast<size_t>(side) * static_cast<size_t>(side), 128);
-  tjhandle handle = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  const int rc = tjCompress2(handle, pixels.data(), side, 0, side, TJPF_GRAY, &out, &size,
-                             TJSAMP_GRAY, 50, TJFLAG_PROGRESSIVE);
-  std::string bytes = rc == 0 ? std::string(reinterpret_cast<char*>(out), size) : std::string();
-  tjFree(out);
-  tjDestroy(handle);
-  return bytes;
 }
 
 TEST_F(HttpTest, ConcurrentUploadsOfLargePicturesDecodeAFewAtATime) {

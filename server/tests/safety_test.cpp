@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "test_world.h"
+#include "util/xml_text.h"
 
 namespace kestrum::server::testing {
 namespace {
@@ -59,19 +60,18 @@ TEST_P(SafetyTest, IdsOfEveryEndpointReadNothingForAHostileValue) {
 TEST_P(SafetyTest, AHostileTextIsStoredAndReadBackLiterally) {
   const std::string bad = GetParam();
   const std::string u = id(world.ids.crew), p = id(world.ids.running_project);
+  const auto literal = FormFields::parse(std::string("v=") + bad)->get("v");
+  // Text a feed cannot carry (a NUL) is refused; the rest must come back unchanged.
+  const int expected = xml_carries(*literal) ? 200 : 400;
   ASSERT_EQ(world
                 .call("update_quantity.php", "status=feedback&quantity=" + bad + "&idName=" + u +
                                                  "&days=2025-03-14&projectid=" + p)
                 .status,
-            200);
+            expected);
   const auto records = feed_records(
       world.call("sales_sku_record.php", "idName=" + u + "&days=2025-03-14&projectid=" + p).body);
   ASSERT_EQ(records.size(), 1u);
-  const auto literal = FormFields::parse(std::string("v=") + bad)->get("v");
-  // XML cannot carry a NUL; the rest must come back unchanged.
-  if (literal->find('\0') == std::string::npos) {
-    EXPECT_EQ(records[0].at("remarks"), *literal);
-  }
+  EXPECT_EQ(records[0].at("remarks"), expected == 200 ? *literal : std::string());
   EXPECT_EQ(world.store->users().size(), 5u);
   // The upload's label takes hostile text too, and never becomes a path.
   ASSERT_EQ(
@@ -80,10 +80,12 @@ TEST_P(SafetyTest, AHostileTextIsStoredAndReadBackLiterally) {
                 "cd=" + bad + "&pd=" + bad + "&user_id=photos&project_id=" + p + "&barName=" + bad,
                 tiny_jpeg())
           .status,
-      200);
+      expected);
   const auto photos = world.store->photos(world.ids.running_project, PhotoKind::kGallery);
-  ASSERT_EQ(photos.size(), 1u);
-  EXPECT_EQ(photos[0].label, *literal);
+  ASSERT_EQ(photos.size(), expected == 200 ? 1u : 0u);
+  if (expected == 200) {
+    EXPECT_EQ(photos[0].label, *literal);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SafetyTest, ::testing::ValuesIn(kHostile));

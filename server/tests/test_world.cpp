@@ -1,6 +1,7 @@
 #include "test_world.h"
 
 #include <stdlib.h>
+#include <turbojpeg.h>
 
 #include <filesystem>
 #include <vector>
@@ -130,6 +131,26 @@ std::vector<std::string> column(const std::vector<FeedRecord>& records, const st
 std::string tiny_jpeg(unsigned char shade) {
   std::vector<unsigned char> pixels(size_t{16} * 16 * 4, shade);
   return encode_jpeg(pixels.data(), 16, 16, 16 * 4, 80);
+}
+
+std::string progressive_jpeg(int side, bool colour) {
+  const size_t channels = colour ? 3 : 1;
+  std::vector<unsigned char> pixels(
+      static_cast<size_t>(side) * static_cast<size_t>(side) * channels, 128);
+  // Colour varies, so that every scan carries data.
+  if (colour) {
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7);
+  }
+  tjhandle handle = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const int rc =
+      tjCompress2(handle, pixels.data(), side, 0, side, colour ? TJPF_RGB : TJPF_GRAY, &out, &size,
+                  colour ? TJSAMP_420 : TJSAMP_GRAY, 50, TJFLAG_PROGRESSIVE);
+  std::string bytes = rc == 0 ? std::string(reinterpret_cast<char*>(out), size) : std::string();
+  tjFree(out);
+  tjDestroy(handle);
+  return bytes;
 }
 
 }  // namespace kestrum::server::testing

@@ -90,6 +90,9 @@ class TestWorld {
 
 // A small valid JPEG (a flat 16 x 16 square of `shade`).
 std::string tiny_jpeg(unsigned char shade = 128);
+// A progressive JPEG of `side` x `side` pixels: flat grey (small as a file, large to
+// decode), or varied colour with the usual ten scans.
+std::string progressive_jpeg(int side, bool colour = false);
 
 // The fields of a key-value answer (empty when it is not one).
 std::map<std::string, std::string> kv_fields(const std::string& body);
