@@ -23,6 +23,6 @@ gtest_discover_tests(image_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
 # The image box and loader against the real HTTP client and an in-process server.
 add_executable(image_box_tests ${CMAKE_CURRENT_LIST_DIR}/image/image_box_test.cpp)
 target_include_directories(image_box_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/http)
-target_link_libraries(image_box_tests PRIVATE kestrum_image kestrum_image_fixtures
+target_link_libraries(image_box_tests PRIVATE kestrum_image kestrum_image_fixtures kestrum_http_curl
   PkgConfig::KESTRUM_HTTPLIB OpenSSL::SSL OpenSSL::Crypto GTest::gtest_main kestrum_warnings)
 gtest_discover_tests(image_box_tests PROPERTIES LABELS unit TIMEOUT 60 DISCOVERY_TIMEOUT 60)

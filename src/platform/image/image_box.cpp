@@ -37,16 +37,11 @@ void ImageBox::load(std::string url) {
   const DecodeBox want{static_cast<int>(std::ceil(box_width_ * scale - 1e-9)),
                        static_cast<int>(std::ceil(box_height_ * scale - 1e-9))};
   // Assigning cancels the load before: its answer, however late, never shows.
-  const WeakToken alive = token();
-  load_ = loader_.load(url_, want,
-                       {.on_image =
-                            [this, alive](DecodedImage image) {
-                              if (!alive.expired()) show(std::move(image));
-                            },
-                        .on_failure =
-                            [this, alive](ImageFailure) {
-                              if (!alive.expired()) fail();
-                            }});
+  const auto self = weak_static_cast<ImageBox>(weak_ptr());
+  load_ = loader_.load(
+      url_, want,
+      {.on_image = bind_weak(self, &ImageBox::show),
+       .on_failure = bind_weak(self, [](ImageBox& box, ImageFailure) { box.fail(); })});
 }
 
 void ImageBox::set_mask_side(double side) {

@@ -38,28 +38,26 @@ ImageFailure failure_of(DecodeError error) {
 }  // namespace
 
 ImageLoad::ImageLoad(ImageLoad&& other) noexcept
-    : loader_(std::exchange(other.loader_, nullptr)),
-      loader_alive_(std::move(other.loader_alive_)),
-      id_(std::exchange(other.id_, 0)) {}
+    : loader_(std::exchange(other.loader_, {})), id_(std::exchange(other.id_, 0)) {}
 
 ImageLoad& ImageLoad::operator=(ImageLoad&& other) noexcept {
   if (this != &other) {
     cancel();
-    loader_ = std::exchange(other.loader_, nullptr);
-    loader_alive_ = std::move(other.loader_alive_);
+    loader_ = std::exchange(other.loader_, {});
     id_ = std::exchange(other.id_, 0);
   }
   return *this;
 }
 
 void ImageLoad::cancel() {
-  if (loader_ && !loader_alive_.expired()) loader_->cancel(id_);
-  loader_ = nullptr;
+  if (ImageLoader* loader = loader_.get()) loader->cancel(id_);
+  loader_.reset();
   id_ = 0;
 }
 
 bool ImageLoad::active() const {
-  return loader_ && !loader_alive_.expired() && loader_->active(id_);
+  ImageLoader* loader = loader_.get();
+  return loader && loader->active(id_);
 }
 
 ImageLoader::ImageLoader(Loop& loop, HttpClient& http, int decode_threads)
@@ -81,7 +79,7 @@ ImageLoad ImageLoader::decode(std::string bytes, DecodeBox box, ImageHandlers ha
   entry.box = box;
   entry.handlers = std::move(handlers);
   start_decode(id, entry, std::move(bytes));
-  return ImageLoad(this, weak_.token(), id);
+  return ImageLoad(weak_.get_weak_ptr(), id);
 }
 
 ImageLoad ImageLoader::add(Entry entry) {
@@ -89,7 +87,7 @@ ImageLoad ImageLoader::add(Entry entry) {
   entries_.emplace(id, std::move(entry));
   queue_.push_back(id);
   pump();
-  return ImageLoad(this, weak_.token(), id);
+  return ImageLoad(weak_.get_weak_ptr(), id);
 }
 
 int ImageLoader::pending() const {
@@ -142,10 +140,15 @@ void ImageLoader::fetch(uint64_t id, Entry& entry) {
   request.url = std::move(entry.url_or_bytes);
   request.max_response_bytes = image_limits::kMaxEncodedBytes;
   // The call is never detached: its answer frees the slot even after a cancel.
+  const auto weak = weak_.get_weak_ptr();
   http_.send(std::move(request),
-             {.on_complete = [this, id](const HttpResponse& r) { fetched(id, r.body); },
-              .on_failure = [this, id](const HttpError& e) { fetch_failed(id, e); },
-              .guard = weak_.token()});
+             {.guard = weak,
+              .on_complete = bind_weak(weak, &ImageLoader::fetched_response, id),
+              .on_failure = bind_weak(weak, &ImageLoader::fetch_failed, id)});
+}
+
+void ImageLoader::fetched_response(uint64_t id, const HttpResponse& response) {
+  fetched(id, response.body);
 }
 
 void ImageLoader::fetched(uint64_t id, std::string body) {
@@ -176,10 +179,12 @@ void ImageLoader::fetch_failed(uint64_t id, const HttpError& error) {
 void ImageLoader::start_decode(uint64_t id, Entry& entry, std::string bytes) {
   entry.step = Step::kDecoding;
   entry.url_or_bytes.clear();
-  pool_.decode(std::move(bytes), entry.box, entry.alive,
-               [this, id, loader = weak_.token()](DecodeResult result) {
-                 if (!loader.expired()) decoded(id, std::move(result));
-               });
+  entry.alive = std::make_unique<WeakPtrFactory<ImageLoader>>(this);
+  const auto alive = entry.alive->get_weak_ptr();
+  pool_.decode(std::move(bytes), entry.box, alive,
+               bind_weak(alive, [id](ImageLoader& loader, DecodeResult result) {
+                 loader.decoded(id, std::move(result));
+               }));
 }
 
 void ImageLoader::decoded(uint64_t id, DecodeResult result) {

@@ -49,11 +49,9 @@ class ImageLoad {
 
  private:
   friend class ImageLoader;
-  ImageLoad(ImageLoader* loader, WeakToken loader_alive, uint64_t id)
-      : loader_(loader), loader_alive_(std::move(loader_alive)), id_(id) {}
+  ImageLoad(WeakPtr<ImageLoader> loader, uint64_t id) : loader_(std::move(loader)), id_(id) {}
 
-  ImageLoader* loader_ = nullptr;
-  WeakToken loader_alive_;
+  WeakPtr<ImageLoader> loader_;
   uint64_t id_ = 0;
 };
 
@@ -96,8 +94,9 @@ class ImageLoader {
     ImageHandlers handlers;
     Step step = Step::kQueued;
     bool cancelled = false;
-    // Guards the decode's answer: reset when the load is cancelled.
-    std::shared_ptr<const void> alive = std::make_shared<char>(0);
+    // The loader as the decode's answer sees it: null once this load is cancelled (the
+    // entry goes) or the loader is gone.
+    std::unique_ptr<WeakPtrFactory<ImageLoader>> alive;
   };
 
   ImageLoad add(Entry entry);
@@ -105,6 +104,7 @@ class ImageLoader {
   bool active(uint64_t id) const;
   void pump();
   void fetch(uint64_t id, Entry& entry);
+  void fetched_response(uint64_t id, const HttpResponse& response);
   void fetched(uint64_t id, std::string body);
   void fetch_failed(uint64_t id, const HttpError& error);
   void start_decode(uint64_t id, Entry& entry, std::string bytes);
@@ -118,7 +118,7 @@ class ImageLoader {
   uint64_t next_id_ = 1;
   int fetching_ = 0;
   double render_scale_ = 1;
-  WeakFactory weak_;  // last: expires before the rest goes
+  WeakPtrFactory<ImageLoader> weak_{this};  // last: turns null before the rest goes
 };
 
 }  // namespace kestrum

@@ -298,7 +298,9 @@ TEST_F(ImageBoxTest, FiftyBoxesKeepFourFetchesAndLetAFeedPass) {
   }
   HttpRequest feed;
   feed.url = server_.url("/feed");
-  http_.send(std::move(feed), {.on_complete = [&](const HttpResponse&) { done.push_back("feed"); },
+  const WeakPtrFactory<ImageBoxTest> weak(this);
+  http_.send(std::move(feed), {.guard = weak.get_weak_ptr(),
+                               .on_complete = [&](const HttpResponse&) { done.push_back("feed"); },
                                .on_failure = [&](const HttpError&) { done.push_back("no feed"); }});
   settle();
   ASSERT_EQ(done.size(), 51u);
