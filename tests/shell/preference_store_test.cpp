@@ -96,6 +96,21 @@ TEST(PreferenceRefusalTest, ARefusingStoreIsReportedAndReadsNone) {
   EXPECT_FALSE(prefs.writedata("ANNA", "username"));
   EXPECT_EQ(prefs.getdata("username"), "none");
   EXPECT_EQ(log.lines(), std::vector<std::string>{"secure store refused to write username"});
+
+  const StoreEntry identity[] = {{"username", "ANNA"}, {"role", "2"}, {"idnum", "41"}};
+  EXPECT_FALSE(prefs.writedata_together(identity));
+  EXPECT_EQ(log.lines().back(), "secure store refused to write username, role, idnum");
+  store.set_failing(false);
+  EXPECT_TRUE(store.entries().empty());
+}
+
+TEST_F(PreferenceStoreTest, ValuesWrittenTogetherAreReadBackAfterAReopen) {
+  const StoreEntry counters[] = {
+      {"notification", "3"}, {"total_notification", "5"}, {"unread", "2"}};
+  ASSERT_TRUE(prefs.writedata_together(counters));
+  EXPECT_EQ(after_reopen("total_notification"), "5");
+  EXPECT_EQ(PreferenceStore(*file, log).getdata("unread"), "2");
+  EXPECT_EQ(PreferenceStore(*file, log).getdata("notification"), "3");
 }
 
 }  // namespace
