@@ -56,7 +56,7 @@ LoginForm::LoginForm(AppShell& shell, Node& parent)
   login_button_->set_position(kMargin, kButtonTop);
 
   loading_ = std::make_unique<BusyIndicator>(shell_.platform().loop, *root_, kPanelWidth / 2,
-                                             kStatusTop + 16);
+                                             kStatusTop + 16, kBusy);
   error_ = std::make_unique<LoginErrorMessage>(*root_, kMargin, kStatusTop);
 
   add_login_text(*root_, "form_help", kHelp, small_format(Align::kCenter), kMargin, kHelpTop,

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string_view>
 
-#include "login/busy_indicator.h"
 #include "login/login_error_message.h"
 #include "login/login_field.h"
 #include "platform/display/button.h"
@@ -12,6 +11,7 @@
 #include "platform/one_shot_timer.h"
 #include "platform/weak.h"
 #include "protocol/key_value_answer.h"
+#include "shell/busy_indicator.h"
 
 namespace kestrum {
 

@@ -1,8 +1,7 @@
-#include "login/busy_indicator.h"
+#include "shell/busy_indicator.h"
 
 #include <cmath>
 
-#include "login/login_look.h"
 #include "platform/display/svg_node.h"
 #include "platform/display/text_box.h"
 
@@ -15,17 +14,19 @@ constexpr double kCaptionWidth = 160;
 constexpr double kCaptionHeight = 26;
 }  // namespace
 
-BusyIndicator::BusyIndicator(Loop& loop, Node& parent, double centre_x, double top) : loop_(loop) {
+BusyIndicator::BusyIndicator(Loop& loop, Node& parent, double centre_x, double top,
+                             std::string_view caption_text)
+    : loop_(loop) {
   root_ = parent.emplace_child<Container>("loading");
   root_->set_touchable(false);
   // The ring turns about its centre, so the artwork sits centred on the ring's origin.
   ring_ = root_->emplace_child<Container>("spinner");
-  auto art = load_svg_asset("login/spinner.svg");
+  auto art = load_svg_asset("shell/spinner.svg");
   art->set_size(kRingSize, kRingSize);
   art->set_position(-kRingSize / 2, -kRingSize / 2);
   ring_->add_child(std::move(art));
 
-  auto caption = std::make_unique<TextBox>(std::string(login_look::kBusy),
+  auto caption = std::make_unique<TextBox>(std::string(caption_text),
                                            TextFormat{.size = 17, .color = theme::kMidGrey});
   caption->set_name("loading_text");
   caption->set_box_size(kCaptionWidth, kCaptionHeight);

@@ -1,18 +1,20 @@
 #pragma once
+#include <string_view>
+
 #include "platform/display/container.h"
 #include "platform/loop.h"
 
 namespace kestrum {
 
-// The form's `loading`: a ring that turns while it is shown, and a short caption. It turns
-// only while visible, so a hidden indicator costs no frames.
+// `loading`: a ring that turns while it is shown, beside a short caption (the sign-in form's,
+// the explorer's overlay). It turns only while visible, so a hidden indicator costs no frames.
 class BusyIndicator {
  public:
   static constexpr double kDegreesPerSecond = 360;
 
   // Builds the indicator under `parent`, centred on (centre_x, top + its height / 2),
   // hidden and transparent.
-  BusyIndicator(Loop& loop, Node& parent, double centre_x, double top);
+  BusyIndicator(Loop& loop, Node& parent, double centre_x, double top, std::string_view caption);
   ~BusyIndicator();
   BusyIndicator(const BusyIndicator&) = delete;
   BusyIndicator& operator=(const BusyIndicator&) = delete;
