@@ -1,5 +1,6 @@
 #include "app/app_core.h"
 
+#include "explorer/explorer.h"
 #include "login/login_screen.h"
 
 namespace kestrum {
@@ -27,6 +28,7 @@ AppCore::AppCore(const AppOptions& options, Clock& clock, DebugLog& log, System&
                 gestures_},
       shell_(platform_, stage_, ShellSettings{.base_url = options.base_url}) {
   shell_.set_content_factory(screens::kLogin, make_login_screen);
+  shell_.set_content_factory(screens::kExplorer, make_explorer);
 }
 
 AppCore::~AppCore() = default;

@@ -150,6 +150,28 @@ TEST_F(LoginFlowTest, ANewServerVersionAsksForTheUpdate) {
   EXPECT_TRUE(again.shown("update_button").is_object());
 }
 
+TEST_F(LoginFlowTest, TheExplorersLogoutReturnsToTheLoginKeepingRoleAndId) {
+  DriverClient& app = launch();
+  ASSERT_EQ(app.wait_for_screen(2, kStartupLimitMs), 2);
+  const DemoAccount& who = account(2);
+  sign_in(app, who);
+  app.ok({{"cmd", "advance"}, {"ms", 600}});
+  // Mode 1: the tabs, the title and the master label; no back button.
+  EXPECT_TRUE(app.shown("live_btn", "back").is_object());
+  EXPECT_TRUE(app.shown("header_text", "back").is_object());
+  EXPECT_TRUE(app.shown("master_list", "back").is_object());
+  EXPECT_FALSE(app.shown("back_button", "back").is_object());
+
+  ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "option_button"}})) << app.error();
+  app.ok({{"cmd", "advance"}, {"ms", 1100}});
+  ASSERT_TRUE(app.shown("option_bg").is_object());
+  ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "logout_button"}})) << app.error();
+  ASSERT_EQ(app.wait_for_screen(2, 1000), 2) << "logout did not show the login";
+  EXPECT_EQ(app.store_get("username"), "none");
+  EXPECT_EQ(app.store_get("role"), std::to_string(who.role));
+  EXPECT_EQ(app.store_get("idnum"), std::to_string(who.id));
+}
+
 TEST_F(LoginFlowTest, AStoppedServerOffersTheRetryWithTheNoConnectionIcon) {
   server_->stop();
   DriverClient& app = launch();
