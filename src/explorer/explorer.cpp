@@ -9,6 +9,9 @@ namespace kestrum {
 
 namespace {
 constexpr std::string_view kUsername = "username";
+// The scroller's viewport is the whole stage.
+constexpr double kViewportWidth = 480;
+constexpr double kViewportHeight = 800;
 }  // namespace
 
 Explorer::Explorer(AppShell& shell, Node& explore_inter)
@@ -17,7 +20,8 @@ Explorer::Explorer(AppShell& shell, Node& explore_inter)
       tap_rule_(shell.stage()),
       option_hide_(shell.platform().loop) {
   // 1. The scroller and the tap rule (the rule's drag flag starts clear).
-  scroller_ = std::make_unique<ExplorerScroller>(shell.stage());
+  scroller_ = std::make_unique<TouchScroller>(shell.platform().loop, shell.stage(),
+                                              Rect{0, 0, kViewportWidth, kViewportHeight});
   // The layers, bottom to top: the content, the header, the viewer.
   overview_ = std::make_unique<Overview>(*this, explore_inter);
   header_ = std::make_unique<ExplorerHeader>(explore_inter, shell.getdata(kUsername));
@@ -27,9 +31,7 @@ Explorer::Explorer(AppShell& shell, Node& explore_inter)
   overview_->notification_list().set_visible(false);
   overview_->notification_empty().set_visible(false);
   // 3. The navigation state starts on the master list, live.
-  ismaster = true;
-  status_live_past = "live";
-  status_last = "live";
+  navigation_ = NavigationState{.ismaster = true, .status_live_past = "live", .status_last = "live"};
   // 4. The header's buttons answer taps; the drag rule does not apply to them.
   bind_header();
   overview_->set_up();
@@ -43,11 +45,119 @@ Explorer::~Explorer() {
 }
 
 void Explorer::bind_header() {
+  header_->past_btn().on_tap().add<&Explorer::overview_past>(this);
+  header_->live_btn().on_tap().add<&Explorer::overview_live>(this);
   header_->option_button().on_tap().add<&Explorer::option>(this);
+  header_->back_button().on_tap().add(key_of<&Explorer::inner_back>(this),
+                                      [this](const PointerEvent&) { inner_back(); });
 }
 
 void Explorer::unbind_header() {
+  header_->past_btn().on_tap().remove<&Explorer::overview_past>(this);
+  header_->live_btn().on_tap().remove<&Explorer::overview_live>(this);
   header_->option_button().on_tap().remove<&Explorer::option>(this);
+  header_->back_button().on_tap().remove(key_of<&Explorer::inner_back>(this));
+}
+
+// ---- tabs -----------------------------------------------------------------------------
+
+void Explorer::show_tab(std::string_view tab, int mode) {
+  navigation_.status_live_past = tab;
+  navigation_.status_last = tab;
+  header_->set_mode(mode);
+  overview_->live(1);
+  overview_->close_overview_page();
+}
+
+void Explorer::overview_live(const PointerEvent& /*event*/) {
+  show_tab("live", ExplorerHeader::kLive);
+}
+
+void Explorer::overview_past(const PointerEvent& /*event*/) {
+  show_tab("past", ExplorerHeader::kPast);
+}
+
+void Explorer::overview_reveal_header() {
+  if (navigation_.status_live_past == "past") {
+    header_->set_mode(ExplorerHeader::kPast);
+  } else {
+    navigation_.status_live_past = "live";
+    header_->set_mode(ExplorerHeader::kLive);
+  }
+  header_->show_tabs(true);
+  overview_->close_overview_page();
+}
+
+// ---- back -----------------------------------------------------------------------------
+
+void Explorer::inner_back() {
+  using Step = Then (Explorer::*)();
+  // The pages add their steps in place: the notification page after the project list,
+  // then the viewer, the camera page, the project page and the records pages.
+  static constexpr Step kSteps[] = {
+      &Explorer::back_first,
+      &Explorer::back_from_days,
+      &Explorer::back_from_projects,
+      &Explorer::back_from_project_level,
+  };
+  for (Step step : kSteps) {
+    if ((this->*step)() == Then::kStop) return;
+  }
+}
+
+Explorer::Then Explorer::back_first() {
+  detach_scroller();
+  overview_->close_overview_page();
+  return Then::kContinue;
+}
+
+void Explorer::restore_listing_tab() {
+  if (navigation_.status_last == "live") {
+    navigation_.status_live_past = "live";
+    header_->set_mode(ExplorerHeader::kLive);
+  } else {
+    navigation_.status_live_past = "past";
+    header_->set_mode(ExplorerHeader::kPast);
+  }
+}
+
+Explorer::Then Explorer::back_from_days() {
+  if (overview_->currentpage != 1) return Then::kContinue;
+  if (navigation_.status_live_past == "overview") {
+    restore_listing_tab();
+    overview_->live();
+    return Then::kContinue;
+  }
+  // Back to the master list, on the live tab.
+  navigation_.status_live_past = "live";
+  navigation_.status_last = "live";
+  overview_->currentpage = 0;
+  header_->set_mode(ExplorerHeader::kLive);
+  header_->master_list().set_visible(true);
+  header_->header_text().set_visible(true);
+  header_->back_button().set_visible(false);
+  overview_->live();
+  navigation_.ismaster = true;
+  return Then::kContinue;
+}
+
+Explorer::Then Explorer::back_from_projects() {
+  if (overview_->currentpage != 2) return Then::kContinue;
+  if (navigation_.status_live_past == "overview") {
+    restore_listing_tab();
+  } else {
+    overview_->currentpage = 1;
+  }
+  overview_->live();
+  return Then::kContinue;
+}
+
+Explorer::Then Explorer::back_from_project_level() {
+  if (overview_->currentpage == 3) {
+    overview_->currentpage = 2;
+    overview_->live();
+  }
+  return Then::kStop;
 }
 
 // ---- scroller -----------------------------------------------------------------------
@@ -59,10 +169,6 @@ void Explorer::renew_scroller(Node& content) {
 
 void Explorer::detach_scroller() {
   if (scroller_) scroller_->detach();
-}
-
-double Explorer::window_top() const {
-  return scroller_ ? scroller_->window_top() : 0;
 }
 
 // ---- options and logout ---------------------------------------------------------------

@@ -4,10 +4,10 @@
 
 #include "explorer/explorer_frame.h"
 #include "explorer/explorer_header.h"
-#include "explorer/explorer_scroller.h"
 #include "explorer/overview.h"
 #include "explorer/tap_rule.h"
 #include "platform/one_shot_timer.h"
+#include "platform/scroll/touch_scroller.h"
 #include "platform/weak.h"
 #include "shell/screen_content.h"
 
@@ -26,36 +26,50 @@ class Explorer : public ScreenContent, public ExplorerFrame {
   Explorer(const Explorer&) = delete;
   Explorer& operator=(const Explorer&) = delete;
 
-  // Navigation state.
-  bool ismaster = true;
-  std::string status_live_past = "live";  // "live", "past" or "overview"
-  std::string status_last = "live";       // the last listing tab
-
   Overview& overview() { return *overview_; }
   Node& bigPhoto() const { return *bigPhoto_; }
-  ExplorerScroller& scroller() { return *scroller_; }
+  // The scroller, or nullptr once logout discarded it.
+  TouchScroller* scroller() { return scroller_.get(); }
 
   // The options panel and logout.
   void option(const PointerEvent& event);
   void option_close(const PointerEvent& event);
   void logout(const PointerEvent& event);
 
+  // The listing tabs, and the header restored for the listing when a page closes.
+  void overview_live(const PointerEvent& event);
+  void overview_past(const PointerEvent& event);
+  void overview_reveal_header();
+  // Back: one ordered decision list; also called with no event.
+  void inner_back();
+
   // ExplorerFrame.
   AppShell& shell() override { return shell_; }
   ExplorerHeader& header() override { return *header_; }
   TapRule& tap_rule() override { return tap_rule_; }
+  NavigationState& navigation() override { return navigation_; }
   void renew_scroller(Node& content) override;
   void detach_scroller() override;
-  double window_top() const override;
 
  private:
   void bind_header();
   void unbind_header();
+  void show_tab(std::string_view tab, int mode);
+
+  // The steps of the back action, in order; each tests what the steps before it left.
+  enum class Then { kContinue, kStop };
+  Then back_first();
+  Then back_from_days();
+  Then back_from_projects();
+  Then back_from_project_level();
+  // Puts the tab back as it was before the overview page opened.
+  void restore_listing_tab();
 
   AppShell& shell_;
   Node& explore_inter_;
+  NavigationState navigation_;
   TapRule tap_rule_;
-  std::unique_ptr<ExplorerScroller> scroller_;
+  std::unique_ptr<TouchScroller> scroller_;
   std::unique_ptr<Overview> overview_;
   std::unique_ptr<ExplorerHeader> header_;
   Node* bigPhoto_ = nullptr;

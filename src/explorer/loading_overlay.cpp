@@ -15,8 +15,8 @@ constexpr double kRetryTop = 330;
 
 }  // namespace
 
-LoadingOverlay::LoadingOverlay(Loop& loop, DebugLog& log, Node& content) : watchdog_(loop, log) {
-  checking_ = content.emplace_child<Container>("checking");
+LoadingOverlay::LoadingOverlay(Loop& loop, DebugLog& log, Node& parent) : watchdog_(loop, log) {
+  checking_ = parent.emplace_child<Container>("checking");
   // The cover is one target over the whole window: nothing under it takes a touch.
   checking_->add_child(load_svg_asset("explorer/overlay_cover.svg", "cover"));
   busy_ = std::make_unique<BusyIndicator>(loop, *checking_, kStageWidth / 2, kBusyTop, kLoading);
@@ -57,11 +57,9 @@ void LoadingOverlay::retry_offered() {
   busy_->hide();
 }
 
-void LoadingOverlay::show(double window_top) {
-  checking_->set_y(window_top);
+void LoadingOverlay::show() {
   checking_->set_visible(true);
   checking_->set_alpha(1);
-  checking_->raise_to_front();
   if (!panels_.mc_retry->visible()) busy_->show();
 }
 

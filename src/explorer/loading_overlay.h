@@ -17,8 +17,9 @@ class Loop;
 // above all content and takes every touch on it, faded or not, until it is hidden.
 class LoadingOverlay {
  public:
-  // Builds the overlay, hidden, as the top child of `content`.
-  LoadingOverlay(Loop& loop, DebugLog& log, Node& content);
+  // Builds the overlay, hidden, as the top child of `parent`. It stands outside the
+  // scrolled content, so that wherever the content is scrolled it covers what is in view.
+  LoadingOverlay(Loop& loop, DebugLog& log, Node& parent);
   ~LoadingOverlay();
   LoadingOverlay(const LoadingOverlay&) = delete;
   LoadingOverlay& operator=(const LoadingOverlay&) = delete;
@@ -37,9 +38,8 @@ class LoadingOverlay {
   void stopRevealTimer();
   void noConnection();
 
-  // Visible at opacity 1, above everything else in the content, over the content's
-  // visible window whose top is `window_top` (in the content's coordinates).
-  void show(double window_top);
+  // Visible at opacity 1, over the content's visible window.
+  void show();
   // Hides the retry panel and the countdown.
   void hide_panels();
   void hide();

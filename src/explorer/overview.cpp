@@ -64,7 +64,8 @@ Overview::Overview(ExplorerFrame& frame, Node& explore_inter)
     : frame_(frame), setting_(frame.shell().platform().loop) {
   overview_ = explore_inter.emplace_child<Container>("overview");
   build_layers();
-  checking_ = std::make_unique<LoadingOverlay>(frame.shell().platform().loop, log(), *overview_);
+  // Above the content, under the header: it covers whatever part of the content is in view.
+  checking_ = std::make_unique<LoadingOverlay>(frame.shell().platform().loop, log(), explore_inter);
   checking_->set_countdown_zero_hook(bind_weak(weak(), &Overview::countdown_zero));
 }
 
@@ -75,8 +76,8 @@ Overview::~Overview() {
 }
 
 void Overview::build_layers() {
-  inner_ = add_layer(*overview_, "inner");
-  inner_->emplace_child<Container>("inner_text");
+  inner_page_ = add_layer(*overview_, "inner");
+  inner_page_->emplace_child<Container>("inner_text");
   camera_canvas_ = add_layer(*overview_, "camera_canvas");
   checkinRecord_inter_ = add_layer(*overview_, "checkinRecord_inter");
   notification_list_ = add_layer(*overview_, "notification_list");
@@ -98,6 +99,7 @@ void Overview::set_up() {
   // Each step is one line here; the pages add theirs in place.
   reset_listing_state();
   note_page_heights();
+  live();
 }
 
 void Overview::reset_listing_state() {
@@ -108,10 +110,14 @@ void Overview::reset_listing_state() {
 }
 
 void Overview::note_page_heights() {
-  currentHeight = inner_->height();
+  currentHeight = inner_page_->height();
 }
 
 // ---- listing --------------------------------------------------------------------------
+
+void Overview::inner_(int /*index*/) {
+  // The project page builds itself here from the entry at `current_inner`.
+}
 
 ProjectRow* Overview::selected() {
   if (current_inner < 0 || static_cast<size_t>(current_inner) >= listing_.size()) return nullptr;
@@ -125,7 +131,6 @@ void Overview::new_row_container() {
 void Overview::add_row_container() {
   if (!pending_row_container_) return;
   row_container_ = overview_->add_child(std::move(pending_row_container_));
-  checking_->node().raise_to_front();
 }
 
 void Overview::close_overview_page() {
@@ -203,7 +208,7 @@ void Overview::clearRetrylistener() {
 }
 
 void Overview::show_overlay() {
-  checking_->show(frame_.window_top());
+  checking_->show();
 }
 
 void Overview::loading(std::string_view status) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "explorer/explorer_frame.h"
+#include "explorer/listing_page.h"
 #include "explorer/loading_overlay.h"
 #include "explorer/overlay_request.h"
 #include "explorer/project_row.h"
@@ -49,6 +50,13 @@ class Overview {
   RequestSlot& feed_slot() { return feed_slot_; }
   RequestSlot& key_value_slot() { return key_value_slot_; }
 
+  // ---- the listing -------------------------------------------------------------------
+  // The listing request; status 1 means a tab was pressed.
+  void live(int status = 0) { listing_page_.live(status); }
+  ListingPage& listing_page() { return listing_page_; }
+  // Opens the project page for listing entry `index` (the project page's own step).
+  void inner_(int index);
+
   // ---- listing state ------------------------------------------------------------------
   int currentpage = 0;
   std::optional<std::string> master_id;  // empty counts as unset
@@ -69,11 +77,11 @@ class Overview {
   Node* row_container() const { return row_container_; }
   // A fresh, empty row container, not yet in the content.
   void new_row_container();
-  // Puts the row container into the content, under the overlay.
+  // Puts the row container into the content.
   void add_row_container();
 
   // ---- page layers --------------------------------------------------------------------
-  Node& inner() const { return *inner_; }
+  Node& inner() const { return *inner_page_; }
   Node& camera_canvas() const { return *camera_canvas_; }
   Node& checkinRecord_inter() const { return *checkinRecord_inter_; }
   Node& notification_list() const { return *notification_list_; }
@@ -127,7 +135,7 @@ class Overview {
 
   ExplorerFrame& frame_;
   Container* overview_ = nullptr;
-  Node* inner_ = nullptr;
+  Node* inner_page_ = nullptr;
   Node* camera_canvas_ = nullptr;
   Node* checkinRecord_inter_ = nullptr;
   Node* notification_list_ = nullptr;
@@ -145,6 +153,7 @@ class Overview {
   Node* row_container_ = nullptr;
   std::unique_ptr<Node> pending_row_container_;
 
+  ListingPage listing_page_{*this};
   RequestSlot feed_slot_{"feed"};
   RequestSlot key_value_slot_{"key-value"};
   std::vector<ListenerKey> retry_bound_;

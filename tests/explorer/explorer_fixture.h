@@ -25,9 +25,11 @@ class ExplorerTest : public TestPlatformTest {
     enter();
   }
 
-  // Shows screen 3 afresh and lets its fade-in end.
-  void enter() {
+  // Shows screen 3 afresh, answers its master list request with `masters` and lets the
+  // fade-in and the overlay's dismissal end.
+  void enter(const std::string& masters = "<records/>") {
     shell.show_screen(screens::kExplorer);
+    answer("master_list.php", masters);
     advance(600);
     log.take_new();
   }

@@ -135,17 +135,17 @@ TEST_F(LogoutTest, NothingOfTheExplorerRunsAfterLogout) {
 
 TEST_F(LogoutTest, ANewSignInStartsTheExplorerFromItsSetUpState) {
   header().set_mode(3);
-  explorer().ismaster = false;
-  explorer().status_live_past = "past";
+  explorer().navigation().ismaster = false;
+  explorer().navigation().status_live_past = "past";
   overview().inner().set_visible(true);
   log_out();
   advance(600);
   shell.writedata("ANNA", "username");
   enter();
   EXPECT_EQ(header().mode(), 1);
-  EXPECT_EQ(explorer().status_live_past, "live");
-  EXPECT_EQ(explorer().status_last, "live");
-  EXPECT_TRUE(explorer().ismaster);
+  EXPECT_EQ(explorer().navigation().status_live_past, "live");
+  EXPECT_EQ(explorer().navigation().status_last, "live");
+  EXPECT_TRUE(explorer().navigation().ismaster);
   for (const char* layer :
        {"inner", "camera_canvas", "checkinRecord_inter", "notification_list", "notification_empty",
         "overview_inter", "no_live_event", "no_past_event", "checking"}) {

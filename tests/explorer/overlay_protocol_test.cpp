@@ -119,7 +119,7 @@ TEST_P(OverlayTiming, TheWatchdogAndTheAnswer) {
   // or a time-out leaves the overlay up, and a failure lets go of the scroller.
   EXPECT_EQ(checking().shown(), c.built == 0);
   const bool failed = c.retry && c.icon == 2;
-  EXPECT_EQ(explorer().scroller().content() == nullptr, failed);
+  EXPECT_EQ(explorer().scroller()->content() == nullptr, failed);
 }
 
 const Lines kTicks = {"tick 1", "tick 2", "tick 3", "tick 4", "tick 5",
@@ -221,13 +221,13 @@ TEST_F(OverlayProtocolTest, ARetryReissuesAndUnbindsTheRetryThatStartedIt) {
 
 TEST_F(OverlayProtocolTest, ASupersededAnswerIsIgnored) {
   begin();
+  const size_t first = http.count() - 1;
   page.request();
-  ASSERT_EQ(http.count(), 2u);
-  http.complete(0, kOneRecord);
+  http.complete(first, kOneRecord);
   EXPECT_EQ(page.built, 0);
-  http.fail(0);
+  http.fail(first);
   EXPECT_FALSE(retry_shown());
-  http.complete(1, kOneRecord);
+  http.complete(first + 1, kOneRecord);
   EXPECT_EQ(page.built, 1);
 }
 
@@ -297,10 +297,10 @@ TEST_F(OverlayProtocolTest, TwoDismissals300MsApartHideTheOverlay550MsAfterTheSe
   overview().checker_inter();
   advance(549);
   EXPECT_TRUE(checking().shown());
-  EXPECT_EQ(explorer().scroller().content(), nullptr);
+  EXPECT_EQ(explorer().scroller()->content(), nullptr);
   advance(1);
   EXPECT_FALSE(checking().shown());
-  EXPECT_EQ(explorer().scroller().content(), &overview().node());
+  EXPECT_EQ(explorer().scroller()->content(), &overview().node());
 }
 
 TEST_F(OverlayProtocolTest, LoadingHiFadesAndHidesWhileLoadingStaysUp) {
@@ -318,7 +318,7 @@ TEST_F(OverlayProtocolTest, LoadingHiFadesAndHidesWhileLoadingStaysUp) {
   EXPECT_TRUE(checking().shown());
   advance(1);
   EXPECT_FALSE(checking().shown());
-  EXPECT_EQ(explorer().scroller().content(), &overview().node());
+  EXPECT_EQ(explorer().scroller()->content(), &overview().node());
 }
 
 TEST_F(OverlayProtocolTest, CancelOnAnEmptyListingAndTwiceDoesNothingVisible) {

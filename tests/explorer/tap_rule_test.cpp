@@ -81,7 +81,7 @@ TEST_F(TapRuleTest, AHeaderButtonAndTheRetryButtonActAfterADrag) {
   int retries = 0;
   explorer().tap_rule().make_tappable_always(checking().retry_button(), ListenerKey{this, &retries},
                                              [&](const PointerEvent&) { ++retries; });
-  checking().show(0);
+  checking().show();
   checking().noConnection();
   // A drag that starts on the retry button and ends on it still retries.
   const Point p = checking().retry_button().stage_bounds().center();
