@@ -31,7 +31,8 @@ Explorer::Explorer(AppShell& shell, Node& explore_inter)
   overview_->notification_list().set_visible(false);
   overview_->notification_empty().set_visible(false);
   // 3. The navigation state starts on the master list, live.
-  navigation_ = NavigationState{.ismaster = true, .status_live_past = "live", .status_last = "live"};
+  navigation_ =
+      NavigationState{.ismaster = true, .status_live_past = "live", .status_last = "live"};
   // 4. The header's buttons answer taps; the drag rule does not apply to them.
   bind_header();
   overview_->set_up();

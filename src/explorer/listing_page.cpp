@@ -75,9 +75,12 @@ std::optional<HttpRequest> ListingPage::select_request(int status) {
   if (o.currentpage == 2) {
     header.back_button().set_visible(true);
     if (!tab) return std::nullopt;
-    return protocol::list_request(
-        base, {.idNum = idnum, .barName = *tab, .idDate = o.date_id.value_or(""), .idMaster = *o.master_id},
-        o.todayDate);
+    return protocol::list_request(base,
+                                  {.idNum = idnum,
+                                   .barName = *tab,
+                                   .idDate = o.date_id.value_or(""),
+                                   .idMaster = *o.master_id},
+                                  o.todayDate);
   }
   return std::nullopt;
 }
@@ -113,8 +116,8 @@ void ListingPage::fileLoaded(std::vector<protocol::ListingRecord> records) {
       continue;
     }
     row->set_position(0, ListingRow::kFirstY + ListingRow::kPitch * static_cast<double>(i));
-    o.frame().tap_rule().make_tappable(*row, key,
-                                       [this, handler, id](const PointerEvent&) { (this->*handler)(id); });
+    o.frame().tap_rule().make_tappable(
+        *row, key, [this, handler, id](const PointerEvent&) { (this->*handler)(id); });
     Node* placed = container != nullptr ? container->add_child(std::move(row)) : nullptr;
     if (placed != nullptr) o.holderArray().push_back({placed, key});
   }

@@ -55,8 +55,8 @@ class ListingTest : public ExplorerTest {
 
 TEST_F(ListingTest, TheFirstRequestIsTheMasterListAskedForPast) {
   EXPECT_EQ(http.request(0).url.rfind(url("master_list.php", "idNum=77&barName=past&"), 0), 0u);
-  EXPECT_EQ(row_names(), (std::vector<std::string>{"Summer Roadshow", "Campus Tour",
-                                                   "Summer Roadshow"}));
+  EXPECT_EQ(row_names(),
+            (std::vector<std::string>{"Summer Roadshow", "Campus Tour", "Summer Roadshow"}));
   EXPECT_EQ(overview().holderArray()[1].row->y(), 170 + 113);
   EXPECT_FALSE(shown("no_live_event"));
   EXPECT_FALSE(shown("no_past_event"));
@@ -113,10 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SelectCase{"Unset", nullptr, false, 0, 1, 1, "master_list.php", "idNum=77&barName=past", 1,
                    0, false, true},
-        SelectCase{"EmptyIsUnset", "", false, 1, 2, 2, "master_list.php",
-                   "idNum=77&barName=past", 2, 0, false, true},
-        SelectCase{"LabelShown", "m1", true, 1, 1, 2, "master_list.php", "idNum=77&barName=past",
-                   1, 0, false, true},
+        SelectCase{"EmptyIsUnset", "", false, 1, 2, 2, "master_list.php", "idNum=77&barName=past",
+                   2, 0, false, true},
+        SelectCase{"LabelShown", "m1", true, 1, 1, 2, "master_list.php", "idNum=77&barName=past", 1,
+                   0, false, true},
         SelectCase{"TabPressLive", "m1", false, 1, 2, 1, "list_date.php",
                    "idNum=77&barName=live&idMaster=m1", 1, 1, true, false},
         SelectCase{"TabPressPast", "m1", false, 1, 0, 2, "list_date.php",
@@ -127,8 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "idNum=77&barName=past&idMaster=m1", 1, 0, true, false},
         SelectCase{"ProjectsPast", "m1", false, 0, 2, 2, "list.php",
                    "idNum=77&barName=past&idDate=d7&idMaster=m1", 2, 0, true, false},
-        SelectCase{"DaysInDetailModeResends", "m1", false, 0, 1, 3, nullptr, "", 1, 0, true,
-                   false},
+        SelectCase{"DaysInDetailModeResends", "m1", false, 0, 1, 3, nullptr, "", 1, 0, true, false},
         SelectCase{"ProjectsInOverviewModeResends", "m1", false, 0, 2, 4, nullptr, "", 2, 0, true,
                    false},
         SelectCase{"NoRuleResends", "m1", false, 0, 3, 1, nullptr, "", 3, 0, false, false}),
