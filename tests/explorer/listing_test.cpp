@@ -197,11 +197,13 @@ TEST_F(ListingTest, ProjectRowsShowTheirFiguresAndRings) {
     EXPECT_EQ(row->id(), static_cast<int>(i));
   }
   auto* first = dynamic_cast<List*>(overview().holderArray()[0].row);
+  ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->circle().segment_count(), 109u);
   // Feed text is plain text: markup characters show as written.
   EXPECT_EQ(overview().holderArray()[4].row->name(), "<b>A & B</b>");
-  EXPECT_EQ(dynamic_cast<List*>(overview().holderArray()[4].row)->titlename_().text(),
-            "<b>A & B</b>");
+  auto* marked_up = dynamic_cast<List*>(overview().holderArray()[4].row);
+  ASSERT_NE(marked_up, nullptr);
+  EXPECT_EQ(marked_up->titlename_().text(), "<b>A & B</b>");
 }
 
 struct NoticeCase {
