@@ -341,5 +341,28 @@ TEST_F(OverlayProtocolTest, CancelDropsOnlyAPendingListingAnswer) {
   EXPECT_EQ(page.kv_built, 1);
 }
 
+TEST_F(ExplorerTest, OnAContentScrolledToItsBottomTheRetryLiesInView) {
+  std::string masters = "<records>";
+  for (int i = 0; i < 20; ++i)
+    masters += "<record><projectid>" + std::to_string(i) + "</projectid><titlename>Event " +
+               std::to_string(i) + "</titlename></record>";
+  shell.show_screen(screens::kLogin);
+  enter(masters + "</records>");
+  TouchScroller& scroller = *explorer().scroller();
+  ASSERT_EQ(scroller.content(), &overview().node());
+  scroller.scroll_to(scroller.max_offset());
+  ASSERT_GT(scroller.offset(), 1000);
+
+  ProbePage page{overview()};
+  overview().show_overlay();
+  page.request();
+  advance(12000);
+  const Rect retry = checking().panels().mc_retry->stage_bounds();
+  EXPECT_GE(retry.y, 150);
+  EXPECT_LE(retry.bottom(), 800);
+  EXPECT_TRUE(tap("retry_button"));
+  EXPECT_EQ(page.retries, 1);
+}
+
 }  // namespace
 }  // namespace kestrum::testing
