@@ -4,6 +4,7 @@
 #include <string>
 
 #include "explorer/explorer_look.h"
+#include "explorer/explorer_parts.h"
 #include "explorer/text_fit.h"
 #include "platform/display/shape.h"
 #include "platform/display/svg_node.h"
@@ -12,6 +13,8 @@ namespace kestrum {
 namespace {
 
 using namespace explorer_look;
+using explorer_parts::add_art;
+using explorer_parts::add_text;
 
 constexpr double kTopRowY = 22;
 constexpr double kIconButton = 48;
@@ -23,24 +26,6 @@ constexpr double kTabWidth = (kStageWidth - 2 * kMargin - 2 * kTabGap - 8) / 3;
 constexpr double kPanelRight = kStageWidth - 10;
 constexpr double kPanelTop = 66;
 constexpr double kPanelArtWidth = 248;
-
-TextBox* add_text(Node& parent, std::string name, std::string_view text, TextFormat format,
-                  double x, double y, double width) {
-  auto box = std::make_unique<TextBox>(std::string(text), std::move(format));
-  box->set_name(std::move(name));
-  box->set_box_size(width, box->format().size * 1.5);
-  box->set_position(x, y);
-  box->set_touchable(false);
-  return parent.add_child(std::move(box));
-}
-
-// Artwork inside a button: part of its look, never a target of its own.
-void add_art(Node& button, std::string_view file, double x, double y) {
-  auto art = load_svg_asset(file);
-  art->set_position(x, y);
-  art->set_touchable(false);
-  button.add_child(std::move(art));
-}
 
 }  // namespace
 

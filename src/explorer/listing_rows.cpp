@@ -3,6 +3,7 @@
 #include <string>
 
 #include "explorer/explorer_look.h"
+#include "explorer/explorer_parts.h"
 #include "explorer/text_fit.h"
 #include "platform/display/shape.h"
 #include "platform/display/svg_node.h"
@@ -13,6 +14,7 @@ namespace kestrum {
 namespace {
 
 using namespace explorer_look;
+using explorer_parts::add_art;
 
 constexpr double kFaceHeight = 101;
 constexpr double kFaceWidth = kStageWidth - 2 * kMargin;
@@ -29,19 +31,7 @@ ButtonStyle face_style() {
 
 TextBox* add_row_text(Node& parent, std::string name, TextFormat format, double x, double y,
                       double width) {
-  auto box = std::make_unique<TextBox>("", std::move(format));
-  box->set_name(std::move(name));
-  box->set_box_size(width, box->format().size * 1.4);
-  box->set_position(x, y);
-  box->set_touchable(false);
-  return parent.add_child(std::move(box));
-}
-
-void add_art(Node& parent, std::string_view file, double x, double y) {
-  auto art = load_svg_asset(file);
-  art->set_position(x, y);
-  art->set_touchable(false);
-  parent.add_child(std::move(art));
+  return explorer_parts::add_text(parent, std::move(name), "", std::move(format), x, y, width);
 }
 
 }  // namespace
