@@ -27,8 +27,8 @@ AppCore::AppCore(const AppOptions& options, Clock& clock, DebugLog& log, System&
                 *capture_.permissions,
                 gestures_},
       shell_(platform_, stage_, ShellSettings{.base_url = options.base_url}) {
-  shell_.set_content_factory(screens::kLogin, make_login_screen);
-  shell_.set_content_factory(screens::kExplorer, make_explorer);
+  shell_.set_content_factory(Screen::kLogin, make_login_screen);
+  shell_.set_content_factory(Screen::kExplorer, make_explorer);
 }
 
 AppCore::~AppCore() = default;

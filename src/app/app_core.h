@@ -49,7 +49,7 @@ class AppCore {
   // Requests whose answers have not yet been delivered.
   int outstanding() const { return http_.outstanding(); }
   // The root's screen number (0 before the root shows one) and its stage scaling.
-  int screen() const { return shell_.current_screen(); }
+  int screen() const { return screen_number(shell_.current_screen()); }
   ScaleMode scale_mode() const { return shell_.scale_mode(); }
 
  private:

@@ -203,7 +203,7 @@ void Explorer::logout(const PointerEvent& /*event*/) {
   tap_rule_.unbind_move();
   // The stored role, id and notification counters stay for the next sign-in.
   shell_.removedata(kUsername);
-  shell_.show_screen(screens::kLogin);
+  shell_.show_screen(Screen::kLogin);
 }
 
 std::unique_ptr<ScreenContent> make_explorer(AppShell& shell, Node& explore_inter) {

@@ -165,7 +165,7 @@ void LoginForm::onSentComplete(const protocol::KeyValueAnswer& answer) {
   log.write(shell_.getdata("idnum"));
   after_answer_.start(kAfterAnswerMs, [this] {
     loading_->hide();
-    shell_.show_screen(screens::kSplash);
+    shell_.show_screen(Screen::kSplash);
   });
 }
 

@@ -28,7 +28,7 @@ AppShell::AppShell(Platform& platform, Stage& stage, ShellSettings settings)
       presets_(platform.loop, tweens_),
       push_(platform.push, settings_.push_app_id, [this] { marked_push(); }),
       watchdog_(platform.loop, platform.log),
-      check_(*this),
+      check_(*this, watchdog_, platform.http, settings_.base_url, appVersion_),
       logo_timer_(platform.loop),
       splash_timer_(platform.loop) {}
 
@@ -39,53 +39,52 @@ AppShell::~AppShell() {
   retired_.clear();
 }
 
-void AppShell::set_content_factory(int screen, ScreenContentFactory factory) {
+void AppShell::set_content_factory(Screen screen, ScreenContentFactory factory) {
   factories_[screen] = std::move(factory);
 }
 
 void AppShell::start() {
-  show_screen(screens::kLogo);
+  show_screen(Screen::kLogo);
 }
 
 Node* AppShell::login_bg() const {
-  return current_ == screens::kLogin ? screen_root_ : nullptr;
+  return current_ == Screen::kLogin ? screen_root_ : nullptr;
 }
 
 Node* AppShell::explore_inter() const {
-  return current_ == screens::kExplorer ? screen_root_ : nullptr;
+  return current_ == Screen::kExplorer ? screen_root_ : nullptr;
 }
 
-void AppShell::show_screen(int n) {
-  if (n < screens::kLogo || n > screens::kConnectionCheck) {
-    platform_.log.write("no screen " + std::to_string(n));
-    return;
-  }
+void AppShell::show_screen(Screen screen) {
+  if (screen == Screen::kNone) return;
   leave_screen();
-  current_ = n;
-  switch (n) {
-    case screens::kLogo:
+  current_ = screen;
+  switch (screen) {
+    case Screen::kNone:
+      break;
+    case Screen::kLogo:
       enter_logo();
       break;
-    case screens::kLogin:
-      enter_login_or_explorer(n, "login_bg");
+    case Screen::kLogin:
+      enter_login_or_explorer(screen, "login_bg");
       break;
-    case screens::kExplorer:
-      enter_login_or_explorer(n, "explore_inter");
+    case Screen::kExplorer:
+      enter_login_or_explorer(screen, "explore_inter");
       break;
-    case screens::kSplash:
+    case Screen::kSplash:
       enter_splash();
       break;
-    case screens::kUpdate:
+    case Screen::kUpdate:
       enter_update();
       break;
-    case screens::kConnectionCheck:
+    case Screen::kConnectionCheck:
       enter_connection_check();
       break;
   }
 }
 
 void AppShell::leave_screen() {
-  if (current_ == screens::kConnectionCheck) watchdog_.detach_panels();
+  if (current_ == Screen::kConnectionCheck) watchdog_.detach_panels();
   if (screen_root_ == nullptr && !content_) return;
   // The event that left the screen may still be running inside it (a button's release):
   // take the screen off the stage now and drop it once that event is over.
@@ -116,15 +115,15 @@ void AppShell::enter_logo() {
   logo.set_alpha(0);
   fadeIn(logo);
   logo_timer_.start(kLogoWaitMs, [this] {
-    check_inter();
-    show_screen(screens::kConnectionCheck);
+    check_.check_inter();
+    show_screen(Screen::kConnectionCheck);
   });
 }
 
-void AppShell::enter_login_or_explorer(int n, const char* root_name) {
+void AppShell::enter_login_or_explorer(Screen screen, const char* root_name) {
   Node& root = install_root(std::make_unique<Container>(root_name));
   fadeIn(root);
-  if (auto it = factories_.find(n); it != factories_.end() && it->second) {
+  if (auto it = factories_.find(screen); it != factories_.end() && it->second) {
     content_ = it->second(*this, root);
   }
 }
@@ -133,7 +132,7 @@ void AppShell::enter_splash() {
   push_.tag_group(getdata("idnum"));
   Node& splash = install_root(build_splash(getdata("username")));
   fadeIn(splash);
-  splash_timer_.start(kSplashMs, [this] { show_screen(screens::kExplorer); });
+  splash_timer_.start(kSplashMs, [this] { show_screen(Screen::kExplorer); });
 }
 
 void AppShell::enter_update() {
@@ -150,7 +149,7 @@ void AppShell::enter_connection_check() {
   ConnectionCheckScreen screen = build_connection_check();
   install_root(std::move(screen.root));
   watchdog_.attach_panels(screen.panels);
-  revealTimer();
+  watchdog_.revealTimer();
   if (screen.panels.retry_button != nullptr) {
     screen.panels.retry_button->on_release().add(key_of<&AppShell::retry_checker_>(this),
                                                  [this](const PointerEvent&) { retry_checker_(); });
@@ -162,7 +161,7 @@ void AppShell::retry_checker_() {
       button != nullptr && !watchdog_.panels().alive.expired()) {
     button->on_release().remove(key_of<&AppShell::retry_checker_>(this));
   }
-  show_screen(screens::kLogo);
+  show_screen(Screen::kLogo);
 }
 
 void AppShell::update_() {
@@ -171,7 +170,7 @@ void AppShell::update_() {
 
 void AppShell::marked_push() {
   // Only the explorer refreshes on a push; anywhere else it goes nowhere.
-  if (current_ == screens::kExplorer && content_) content_->on_marked_push();
+  if (current_ == Screen::kExplorer && content_) content_->on_marked_push();
 }
 
 std::string AppShell::number_text(double value) {

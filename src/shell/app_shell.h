@@ -18,7 +18,9 @@
 #include "shell/preference_store.h"
 #include "shell/presets.h"
 #include "shell/push_registration.h"
+#include "shell/screen.h"
 #include "shell/screen_content.h"
+#include "shell/shell_services.h"
 #include "shell/shell_settings.h"
 #include "shell/startup_check.h"
 #include "shell/tween_registry.h"
@@ -31,7 +33,7 @@ class Stage;
 // The application root. It shows exactly one of the six screens at a time, building each
 // afresh on entry and dropping it on leaving, runs the start-up, and holds what every part
 // of the app reaches through it: the store, the presets, the push user id, the version.
-class AppShell {
+class AppShell final : public ShellServices {
  public:
   AppShell(Platform& platform, Stage& stage, ShellSettings settings = {});
   ~AppShell();
@@ -40,14 +42,14 @@ class AppShell {
 
   // The contents of screen 2 (under `login_bg`) and 3 (under `explore_inter`) come from
   // the host; register them before start(). Without one the screen shows its bare root.
-  void set_content_factory(int screen, ScreenContentFactory factory);
+  void set_content_factory(Screen screen, ScreenContentFactory factory);
 
-  // Enters screen 1.
+  // Enters the logo screen.
   void start();
-  // Leaves the current screen and enters screen n (1 to 6) at once.
-  void show_screen(int n);
-  // 0 before start().
-  int current_screen() const { return current_; }
+  // Leaves the current screen and enters `screen` at once.
+  void show_screen(Screen screen) override;
+  // Screen::kNone before start().
+  Screen current_screen() const { return current_; }
   ScaleMode scale_mode() const { return scale_mode_; }
 
   // The current screen's root node and content object (nullptr before start()).
@@ -74,6 +76,8 @@ class AppShell {
   std::string getdata(std::string_view key) { return store_.getdata(key); }
   bool removedata(std::string_view key) { return store_.removedata(key); }
   void wipe_profile() { store_.wipe_profile(); }
+  PreferenceStore& preferences() override { return store_; }
+  DebugLog& log() override { return platform_.log; }
 
   // The animation presets and their registry.
   void fadeIn(Node& node) { presets_.fadeIn(node); }
@@ -88,21 +92,14 @@ class AppShell {
 
   // Push: the device's push user id once the client reported it.
   const std::optional<std::string>& onesignal_id() const { return push_.onesignal_id(); }
-  void callback(const std::string& user_id, const std::string& registration_id) {
-    push_.callback(user_id, registration_id);
-  }
-  void onNotificationReceived(const PushNotification& n) { push_.onNotificationReceived(n); }
+  PushRegistration& push_registration() { return push_; }
 
   // The installed version, as the build declares it (read at each start-up).
   const std::string& appVersion() const { return appVersion_; }
 
   // The start-up check and the watchdog of screen 6.
   StartupCheck& startup_check() { return check_; }
-  void check_inter() { check_.check_inter(); }
   ConnectionWatchdog& watchdog() { return watchdog_; }
-  void revealTimer() { watchdog_.revealTimer(); }
-  void stopRevealTimer() { watchdog_.stopRevealTimer(); }
-  void noConnection() { watchdog_.noConnection(); }
   // Handler of `retry_button` on screen 6: detaches itself, then shows screen 1.
   void retry_checker_();
   // Handler of `update_button` on screen 5: opens the store page in the browser.
@@ -115,7 +112,7 @@ class AppShell {
  private:
   void leave_screen();
   void enter_logo();
-  void enter_login_or_explorer(int n, const char* root_name);
+  void enter_login_or_explorer(Screen screen, const char* root_name);
   void enter_splash();
   void enter_update();
   void enter_connection_check();
@@ -132,9 +129,9 @@ class AppShell {
   PushRegistration push_;
   ConnectionWatchdog watchdog_;
   StartupCheck check_;
-  std::map<int, ScreenContentFactory> factories_;
+  std::map<Screen, ScreenContentFactory> factories_;
 
-  int current_ = 0;
+  Screen current_ = Screen::kNone;
   ScaleMode scale_mode_ = ScaleMode::kFill;
   std::string appVersion_;
   Node* screen_root_ = nullptr;

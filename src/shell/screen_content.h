@@ -2,20 +2,12 @@
 #include <functional>
 #include <memory>
 
+#include "shell/screen.h"
+
 namespace kestrum {
 
 class AppShell;
 class Node;
-
-// The root's screens, as the rest of the app names them.
-namespace screens {
-inline constexpr int kLogo = 1;
-inline constexpr int kLogin = 2;
-inline constexpr int kExplorer = 3;
-inline constexpr int kSplash = 4;
-inline constexpr int kUpdate = 5;
-inline constexpr int kConnectionCheck = 6;
-}  // namespace screens
 
 // What lives while the root shows one screen. It is built on entry, under the screen's
 // root node, and dropped when the root moves on (the content first, then its nodes).

@@ -2,7 +2,9 @@
 
 #include "platform/debug_log.h"
 #include "protocol/endpoints.h"
-#include "shell/app_shell.h"
+#include "shell/connection_watchdog.h"
+#include "shell/preference_store.h"
+#include "shell/shell_services.h"
 
 namespace kestrum {
 
@@ -23,60 +25,59 @@ void StartupCheck::supersede() {
 void StartupCheck::check_inter() {
   level1_.detach();
   level1_ = protocol::send_key_value(
-      shell_.platform().http, protocol::checker_request(shell_.settings().base_url),
+      http_, protocol::checker_request(base_url_),
       handlers(&StartupCheck::onSentComplete, &StartupCheck::ioErrorHandler));
 }
 
 void StartupCheck::onSentComplete(const protocol::KeyValueAnswer& answer) {
-  DebugLog& log = shell_.platform().log;
+  DebugLog& log = shell_.log();
   if (answer.refused(protocol::kFlagFilename)) {
-    shell_.stopRevealTimer();
-    shell_.wipe_profile();
-    shell_.show_screen(screens::kExplorer);
-  } else if (shell_.getdata("username") == PreferenceStore::kNone) {
-    shell_.stopRevealTimer();
-    shell_.show_screen(screens::kLogin);
-  } else if (answer.get("kestrum") == shell_.appVersion()) {
+    watchdog_.stopRevealTimer();
+    shell_.preferences().wipe_profile();
+    shell_.show_screen(Screen::kExplorer);
+  } else if (shell_.preferences().getdata("username") == PreferenceStore::kNone) {
+    watchdog_.stopRevealTimer();
+    shell_.show_screen(Screen::kLogin);
+  } else if (answer.get("kestrum") == app_version_) {
     log.write("Connected to server level 1 pass");
     logout_inter();
   } else {
     log.write("Connected to server level 1 pass");
-    shell_.stopRevealTimer();
-    shell_.show_screen(screens::kUpdate);
+    watchdog_.stopRevealTimer();
+    shell_.show_screen(Screen::kUpdate);
   }
 }
 
 void StartupCheck::ioErrorHandler(const HttpError& /*error*/) {
-  shell_.platform().log.write("Connected to server level 1 fail");
-  shell_.stopRevealTimer();
-  shell_.noConnection();
+  shell_.log().write("Connected to server level 1 fail");
+  watchdog_.stopRevealTimer();
+  watchdog_.noConnection();
 }
 
 void StartupCheck::logout_inter() {
-  shell_.stopRevealTimer();
+  watchdog_.stopRevealTimer();
   level2_.detach();
   level2_ = protocol::send_key_value(
-      shell_.platform().http,
-      protocol::force_logout_request(shell_.settings().base_url, shell_.getdata("idnum")),
+      http_, protocol::force_logout_request(base_url_, shell_.preferences().getdata("idnum")),
       handlers(&StartupCheck::onSentCompleteLogout, &StartupCheck::ioErrorHandlerLogout));
 }
 
 void StartupCheck::onSentCompleteLogout(const protocol::KeyValueAnswer& answer) {
-  shell_.platform().log.write("Connected to server level 2 pass");
+  shell_.log().write("Connected to server level 2 pass");
   if (answer.refused(protocol::kFlagFilename) ||
-      shell_.getdata("username") == PreferenceStore::kNone) {
-    shell_.wipe_profile();
-    shell_.show_screen(screens::kLogin);
+      shell_.preferences().getdata("username") == PreferenceStore::kNone) {
+    shell_.preferences().wipe_profile();
+    shell_.show_screen(Screen::kLogin);
   } else {
-    shell_.stopRevealTimer();
-    shell_.show_screen(screens::kExplorer);
+    watchdog_.stopRevealTimer();
+    shell_.show_screen(Screen::kExplorer);
   }
 }
 
 void StartupCheck::ioErrorHandlerLogout(const HttpError& /*error*/) {
-  shell_.platform().log.write("Connected to server level 2 fail");
-  shell_.stopRevealTimer();
-  shell_.show_screen(screens::kExplorer);
+  shell_.log().write("Connected to server level 2 fail");
+  watchdog_.stopRevealTimer();
+  shell_.show_screen(Screen::kExplorer);
 }
 
 }  // namespace kestrum

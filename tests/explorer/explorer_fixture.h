@@ -17,8 +17,8 @@ inline constexpr const char* kExplorerBase = "http://server.test";
 class ExplorerTest : public TestPlatformTest {
  protected:
   ExplorerTest() : TestPlatformTest({.epoch_ms = 1'700'000'000'000}) {
-    shell.set_content_factory(screens::kLogin, make_login_screen);
-    shell.set_content_factory(screens::kExplorer, make_explorer);
+    shell.set_content_factory(Screen::kLogin, make_login_screen);
+    shell.set_content_factory(Screen::kExplorer, make_explorer);
     shell.writedata("MAYA.SANTOS@KESTRUM.DEMO", "username");
     shell.writedata("1", "role");
     shell.writedata("77", "idnum");
@@ -28,7 +28,7 @@ class ExplorerTest : public TestPlatformTest {
   // Shows screen 3 afresh, answers its master list request with `masters` and lets the
   // fade-in and the overlay's dismissal end.
   void enter(const std::string& masters = "<records/>") {
-    shell.show_screen(screens::kExplorer);
+    shell.show_screen(Screen::kExplorer);
     answer("master_list.php", masters);
     advance(600);
     log.take_new();

@@ -27,7 +27,7 @@ std::string url(const std::string& file, const std::string& query) {
 class ListingTest : public ExplorerTest {
  protected:
   ListingTest() {
-    shell.show_screen(screens::kLogin);
+    shell.show_screen(Screen::kLogin);
     advance(100);
     enter(kMasters);
   }

@@ -96,10 +96,10 @@ TEST_F(LogoutTest, LogoutRemovesOnlyTheUsernameAndShowsTheLogin) {
   const int logout_tweens = shell.tween_count() - tweens;
   advance(600);
   const int before_entry = shell.tween_count();
-  shell.show_screen(screens::kLogin);
+  shell.show_screen(Screen::kLogin);
   EXPECT_EQ(logout_tweens, shell.tween_count() - before_entry);
 
-  EXPECT_EQ(shell.current_screen(), screens::kLogin);
+  EXPECT_EQ(shell.current_screen(), Screen::kLogin);
   EXPECT_EQ(shell.getdata("username"), "none");
   EXPECT_EQ(shell.getdata("role"), "1");
   EXPECT_EQ(shell.getdata("idnum"), "77");
@@ -130,7 +130,7 @@ TEST_F(LogoutTest, NothingOfTheExplorerRunsAfterLogout) {
   move(240, 600);
   release(240, 600);
   EXPECT_EQ(stage.on_move().size(), 0u);
-  EXPECT_EQ(shell.current_screen(), screens::kLogin);
+  EXPECT_EQ(shell.current_screen(), Screen::kLogin);
 }
 
 TEST_F(LogoutTest, ANewSignInStartsTheExplorerFromItsSetUpState) {

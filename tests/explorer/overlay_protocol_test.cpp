@@ -346,7 +346,7 @@ TEST_F(ExplorerTest, OnAContentScrolledToItsBottomTheRetryLiesInView) {
   for (int i = 0; i < 20; ++i)
     masters += "<record><projectid>" + std::to_string(i) + "</projectid><titlename>Event " +
                std::to_string(i) + "</titlename></record>";
-  shell.show_screen(screens::kLogin);
+  shell.show_screen(Screen::kLogin);
   enter(masters + "</records>");
   TouchScroller& scroller = *explorer().scroller();
   ASSERT_EQ(scroller.content(), &overview().node());

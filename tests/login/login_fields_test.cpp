@@ -18,7 +18,7 @@ TEST_F(LoginFieldsTest, UntouchedFieldsSendTheirPlaceholders) {
 }
 
 TEST_F(LoginFieldsTest, SendsThePushIdOnceTheClientReportedIt) {
-  shell.callback("c0ffee-42", "reg-1");
+  shell.push_registration().callback("c0ffee-42", "reg-1");
   tap(form().login_button());
   EXPECT_EQ(http.last().url,
             std::string(kAccess) + "?onesignal=c0ffee-42&barName=Email&barPassword=Password");

@@ -18,8 +18,8 @@ inline constexpr const char* kAccess = "http://server.test/kestrum/access.php";
 class LoginTest : public testing::TestPlatformTest {
  protected:
   LoginTest() : TestPlatformTest({.epoch_ms = 1'700'000'000'000}) {
-    shell.set_content_factory(screens::kLogin, make_login_screen);
-    shell.show_screen(screens::kLogin);
+    shell.set_content_factory(Screen::kLogin, make_login_screen);
+    shell.show_screen(Screen::kLogin);
     advance(600);
     log.take_new();
   }

@@ -90,7 +90,7 @@ TEST_P(LoginFailureTest, ShowsTheErrorAndGivesTheButtonBack) {
   // No splash, no explorer: the login stays, and the next tap sends again and fades the
   // error out.
   advance(4000);
-  EXPECT_EQ(shell.current_screen(), screens::kLogin);
+  EXPECT_EQ(shell.current_screen(), Screen::kLogin);
   tap(form().login_button());
   EXPECT_EQ(access_requests().size(), 2u);
   advance(500);
@@ -125,39 +125,39 @@ TEST_F(LoginRequestTest, SuccessStoresTheIdentityThenShowsTheSplashThenTheExplor
   // The button takes taps again while the splash is 1000 ms away.
   EXPECT_TRUE(form().login_button().enabled());
   advance(999);
-  EXPECT_EQ(shell.current_screen(), screens::kLogin);
+  EXPECT_EQ(shell.current_screen(), Screen::kLogin);
   advance(1);
-  EXPECT_EQ(shell.current_screen(), screens::kSplash);
+  EXPECT_EQ(shell.current_screen(), Screen::kSplash);
   advance(2999);
-  EXPECT_EQ(shell.current_screen(), screens::kSplash);
+  EXPECT_EQ(shell.current_screen(), Screen::kSplash);
   advance(1);
-  EXPECT_EQ(shell.current_screen(), screens::kExplorer);
+  EXPECT_EQ(shell.current_screen(), Screen::kExplorer);
   expect_password_never_logged();
 }
 
 TEST_F(LoginRequestTest, AnAnswerAfterTheScreenIsGoneIsIgnored) {
   tap(form().login_button());
   const size_t index = access_requests().back();
-  shell.show_screen(screens::kExplorer);
+  shell.show_screen(Screen::kExplorer);
   advance(10);
   EXPECT_TRUE(http.complete(index, "filename=ok&username=ANNA&role=1&idnum=1"));
   advance(2000);
   EXPECT_EQ(shell.getdata("username"), "none");
-  EXPECT_EQ(shell.current_screen(), screens::kExplorer);
+  EXPECT_EQ(shell.current_screen(), Screen::kExplorer);
 }
 
 // The second that follows an answer belongs to the form: leaving the screen drops it.
 TEST_F(LoginRequestTest, TheWaitAfterAnAnswerGoesWithTheForm) {
   for (const char* answer : {"filename=no", "filename=ok&username=ANNA&role=1&idnum=1"}) {
-    shell.show_screen(screens::kLogin);
+    shell.show_screen(Screen::kLogin);
     advance(600);
     open_form();
     tap(form().login_button());
     http.complete(access_requests().back(), answer);
     advance(500);
-    shell.show_screen(screens::kExplorer);
+    shell.show_screen(Screen::kExplorer);
     advance(2000);
-    EXPECT_EQ(shell.current_screen(), screens::kExplorer) << answer;
+    EXPECT_EQ(shell.current_screen(), Screen::kExplorer) << answer;
   }
 }
 

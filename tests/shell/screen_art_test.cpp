@@ -60,14 +60,14 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenArtTest,
                                            ShotCase{"screen4_splash",
                                                     [](ShellFixture& f) {
                                                       f.sign_in("ANNA KARLSSON");
-                                                      f.shell->show_screen(screens::kSplash);
+                                                      f.shell->show_screen(Screen::kSplash);
                                                       f.advance(600);
                                                     },
                                                     "welcome_name"},
                                            ShotCase{"screen5_update",
                                                     [](ShellFixture& f) {
                                                       f.shell->start();
-                                                      f.shell->show_screen(screens::kUpdate);
+                                                      f.shell->show_screen(Screen::kUpdate);
                                                       f.advance(600);
                                                     },
                                                     "update_button"},

@@ -9,36 +9,36 @@ using ScreenFlowTest = ShellFixture;
 
 TEST_F(ScreenFlowTest, TheSplashTagsTheUserAndGivesWayToTheExplorerAfter3Seconds) {
   sign_in("ANNA", "77");
-  shell->show_screen(screens::kSplash);
+  shell->show_screen(Screen::kSplash);
   EXPECT_EQ(push.tags(), (std::vector<std::pair<std::string, std::string>>{{"Group", "77"}}));
   ASSERT_NE(find("splash"), nullptr);
   EXPECT_EQ(find("splash")->alpha(), 0.0);
   EXPECT_EQ(text_of("welcome_name"), "ANNA");
   advance(2999);
-  EXPECT_EQ(shell->current_screen(), screens::kSplash);
+  EXPECT_EQ(shell->current_screen(), Screen::kSplash);
   EXPECT_EQ(find("splash")->alpha(), 1.0);
   tap("splash");  // nothing on the splash reacts to touch
   advance(1);
-  EXPECT_EQ(shell->current_screen(), screens::kExplorer);
+  EXPECT_EQ(shell->current_screen(), Screen::kExplorer);
   ASSERT_NE(shell->explore_inter(), nullptr);
   EXPECT_EQ(shell->explore_inter()->name(), "explore_inter");
-  EXPECT_EQ(built[screens::kExplorer], 1);
+  EXPECT_EQ(built[Screen::kExplorer], 1);
 
   // Log out, log in again: a second tag with the id then stored, and a new explorer.
   shell->removedata("username");
-  shell->show_screen(screens::kLogin);
+  shell->show_screen(Screen::kLogin);
   advance(0);
-  EXPECT_EQ(alive[screens::kExplorer], 0);
+  EXPECT_EQ(alive[Screen::kExplorer], 0);
   shell->writedata("88", "idnum");
-  shell->show_screen(screens::kSplash);
+  shell->show_screen(Screen::kSplash);
   advance(3000);
   EXPECT_EQ(push.tags().back(), (std::pair<std::string, std::string>{"Group", "88"}));
-  EXPECT_EQ(built[screens::kExplorer], 2);
-  EXPECT_EQ(alive[screens::kExplorer], 1);
+  EXPECT_EQ(built[Screen::kExplorer], 2);
+  EXPECT_EQ(alive[Screen::kExplorer], 1);
 }
 
 TEST_F(ScreenFlowTest, EachScreenIsBuiltAfreshAndItsContentDroppedOnLeaving) {
-  shell->show_screen(screens::kLogin);
+  shell->show_screen(Screen::kLogin);
   Node* first = shell->login_bg();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->name(), "login_bg");
@@ -46,17 +46,17 @@ TEST_F(ScreenFlowTest, EachScreenIsBuiltAfreshAndItsContentDroppedOnLeaving) {
   advance(500);
   EXPECT_EQ(first->alpha(), 1.0);
   EXPECT_EQ(shell->explore_inter(), nullptr);
-  shell->show_screen(screens::kExplorer);
+  shell->show_screen(Screen::kExplorer);
   EXPECT_EQ(shell->login_bg(), nullptr);
   EXPECT_EQ(stage.num_children(), 1u);  // only the explorer is on the stage
   advance(0);
-  EXPECT_EQ(alive[screens::kLogin], 0);
-  shell->show_screen(screens::kLogin);
-  EXPECT_EQ(built[screens::kLogin], 2);
+  EXPECT_EQ(alive[Screen::kLogin], 0);
+  shell->show_screen(Screen::kLogin);
+  EXPECT_EQ(built[Screen::kLogin], 2);
 }
 
 TEST_F(ScreenFlowTest, TheUpdateButtonOpensTheStorePageEveryTimeAndTheScreenStays) {
-  shell->show_screen(screens::kUpdate);
+  shell->show_screen(Screen::kUpdate);
   ASSERT_NE(find("update_inter"), nullptr);
   EXPECT_EQ(find("update_inter")->alpha(), 0.0);
   advance(500);
@@ -64,7 +64,7 @@ TEST_F(ScreenFlowTest, TheUpdateButtonOpensTheStorePageEveryTimeAndTheScreenStay
   tap("update_button");
   EXPECT_EQ(system.opened(), (std::vector<std::string>{kStoreLink, kStoreLink}));
   advance(60000);
-  EXPECT_EQ(shell->current_screen(), screens::kUpdate);
+  EXPECT_EQ(shell->current_screen(), Screen::kUpdate);
 }
 
 TEST_F(ScreenFlowTest, ANumberIsStoredAsItsDecimalText) {
@@ -94,16 +94,16 @@ TEST_F(PushTest, SetUpGivesTheSettingsAndRegistersTheHandlerOnceAcrossRetries) {
   push.report_ids("user-2", "reg-2");
   EXPECT_EQ(shell->onesignal_id(), "user-2");
 
-  shell->show_screen(screens::kExplorer);
+  shell->show_screen(Screen::kExplorer);
   push.deliver(PushNotification{{{"foo", "bar"}}});
-  EXPECT_EQ(pushes[screens::kExplorer], 1);
+  EXPECT_EQ(pushes[Screen::kExplorer], 1);
   push.deliver(PushNotification{{{"foo", "baz"}}});
   push.deliver(PushNotification{{{"other", "bar"}}});
-  EXPECT_EQ(pushes[screens::kExplorer], 1);
-  shell->show_screen(screens::kLogin);
+  EXPECT_EQ(pushes[Screen::kExplorer], 1);
+  shell->show_screen(Screen::kLogin);
   push.deliver(PushNotification{{{"foo", "bar"}}});
-  EXPECT_EQ(pushes[screens::kLogin], 0);
-  EXPECT_EQ(pushes[screens::kExplorer], 1);
+  EXPECT_EQ(pushes[Screen::kLogin], 0);
+  EXPECT_EQ(pushes[Screen::kExplorer], 1);
 }
 
 TEST_F(PushTest, WithoutPushSupportNothingIsRegisteredAndStartUpGoesOn) {
@@ -119,7 +119,7 @@ TEST_F(PushTest, AReportAfterTheRootIsGoneIsDropped) {
   shell.reset();
   push.report_ids("user-1", "reg-1");
   push.deliver(PushNotification{{{"foo", "bar"}}});
-  EXPECT_EQ(pushes[screens::kExplorer], 0);
+  EXPECT_EQ(pushes[Screen::kExplorer], 0);
 }
 
 TEST_F(ScreenFlowTest, ARootGoneBeforeItsWaitsEndLeavesNothingToRun) {
@@ -129,10 +129,10 @@ TEST_F(ScreenFlowTest, ARootGoneBeforeItsWaitsEndLeavesNothingToRun) {
   EXPECT_EQ(http.count(), 0u);
   shell = make_shell();
   sign_in();
-  shell->show_screen(screens::kSplash);
+  shell->show_screen(Screen::kSplash);
   shell.reset();
   advance(5000);  // and the splash's would move on to the explorer
-  EXPECT_EQ(built[screens::kExplorer], 0);
+  EXPECT_EQ(built[Screen::kExplorer], 0);
 }
 
 // The handler is keyed by the root's address, which a later root may well get again: a
@@ -145,9 +145,9 @@ TEST_F(PushTest, ARootThatIsGoneLeavesNoHandlerAndANewRootGetsPushes) {
   shell = make_shell();
   start_to_check();
   EXPECT_EQ(push.handler_count(), 1u);
-  shell->show_screen(screens::kExplorer);
+  shell->show_screen(Screen::kExplorer);
   push.deliver(PushNotification{{{"foo", "bar"}}});
-  EXPECT_EQ(pushes[screens::kExplorer], 1);
+  EXPECT_EQ(pushes[Screen::kExplorer], 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,18 +32,17 @@ struct CountingContent : ScreenContent {
 struct ShellFixture : TestPlatformTest {
   ShellFixture() : TestPlatformTest({.package_version = kVersion}) {}
 
+  // Per screen: contents built, alive now, and marked pushes they got. Declared before the
+  // root, whose contents count into them until it is gone.
+  std::map<Screen, int> built, alive, pushes;
   std::unique_ptr<AppShell> shell = make_shell();
-
-  int built[7] = {};
-  int alive[7] = {};
-  int pushes[7] = {};
 
   std::unique_ptr<AppShell> make_shell() {
     ShellSettings settings;
     settings.base_url = kBaseUrl;
     settings.store_link = kStoreLink;
     auto s = std::make_unique<AppShell>(platform, stage, settings);
-    for (int screen : {screens::kLogin, screens::kExplorer}) {
+    for (Screen screen : {Screen::kLogin, Screen::kExplorer}) {
       s->set_content_factory(screen, [this, screen](AppShell&, Node&) {
         ++built[screen];
         return std::make_unique<CountingContent>(&pushes[screen], &alive[screen]);
@@ -62,7 +62,7 @@ struct ShellFixture : TestPlatformTest {
   size_t start_to_check() {
     shell->start();
     advance(1000);
-    EXPECT_EQ(shell->current_screen(), screens::kConnectionCheck);
+    EXPECT_EQ(shell->current_screen(), Screen::kConnectionCheck);
     return http.count() - 1;
   }
 

@@ -10,7 +10,7 @@ using StartupFlowTest = ShellFixture;
 TEST_F(StartupFlowTest, ScreenOneFadesTheLogoInAndSendsTheCheckAt1000Ms) {
   http.set_default_idle_timeout_ms(5);
   shell->start();
-  EXPECT_EQ(shell->current_screen(), screens::kLogo);
+  EXPECT_EQ(shell->current_screen(), Screen::kLogo);
   EXPECT_EQ(http.default_idle_timeout_ms(), 1200000);
   EXPECT_EQ(shell->appVersion(), "1.1.0");
   EXPECT_EQ(log.lines(), std::vector<std::string>{"1.1.0"});
@@ -23,11 +23,11 @@ TEST_F(StartupFlowTest, ScreenOneFadesTheLogoInAndSendsTheCheckAt1000Ms) {
   EXPECT_EQ(find("logo")->alpha(), 1.0);
   advance(499);
   EXPECT_EQ(http.count(), 0u);
-  EXPECT_EQ(shell->current_screen(), screens::kLogo);
+  EXPECT_EQ(shell->current_screen(), Screen::kLogo);
   advance(1);
   ASSERT_EQ(http.count(), 1u);
   EXPECT_EQ(http.sent()[0].idle_timeout_ms, 1200000);
-  EXPECT_EQ(shell->current_screen(), screens::kConnectionCheck);
+  EXPECT_EQ(shell->current_screen(), Screen::kConnectionCheck);
   EXPECT_EQ(find("logo"), nullptr);  // screen 1 is gone
   EXPECT_FALSE(shown("mc_timeout"));
   EXPECT_FALSE(shown("mc_retry"));
@@ -48,7 +48,7 @@ TEST_F(StartupFlowTest, UnreachableLevel1OffersTheRetryAtOnceAndTheRetryStartsOv
                                                    "clear reveal"}));
 
   tap("retry_button");
-  EXPECT_EQ(shell->current_screen(), screens::kLogo);
+  EXPECT_EQ(shell->current_screen(), Screen::kLogo);
   EXPECT_EQ(find("logo")->alpha(), 0.0);
   EXPECT_EQ(shell->tween_count(), 1);
   advance(500);
@@ -57,13 +57,13 @@ TEST_F(StartupFlowTest, UnreachableLevel1OffersTheRetryAtOnceAndTheRetryStartsOv
   EXPECT_EQ(http.count(), 1u);
   advance(1);
   EXPECT_EQ(http.count(), 2u);
-  EXPECT_EQ(shell->current_screen(), screens::kConnectionCheck);
+  EXPECT_EQ(shell->current_screen(), Screen::kConnectionCheck);
   // Fresh panels: both hidden, the icon back in its first state.
   EXPECT_FALSE(shown("mc_retry"));
   EXPECT_EQ(icon_state(), 1);
   http.complete(1, "filename=yes&kestrum=1.1.0");
   http.complete(2, "filename=yes");
-  EXPECT_EQ(shell->current_screen(), screens::kExplorer);
+  EXPECT_EQ(shell->current_screen(), Screen::kExplorer);
 }
 
 // The user pressed retry: an answer to the check before it must not move the root.
@@ -72,15 +72,15 @@ TEST_F(StartupFlowTest, AnAnswerToACheckSupersededByARetryIsIgnored) {
   advance(12000);
   ASSERT_TRUE(shown("mc_retry"));
   tap("retry_button");
-  ASSERT_EQ(shell->current_screen(), screens::kLogo);
+  ASSERT_EQ(shell->current_screen(), Screen::kLogo);
 
   http.complete(old_check, "filename=no");  // would wipe and open the explorer
-  EXPECT_EQ(shell->current_screen(), screens::kLogo);
+  EXPECT_EQ(shell->current_screen(), Screen::kLogo);
   advance(1000);
-  EXPECT_EQ(shell->current_screen(), screens::kConnectionCheck);
+  EXPECT_EQ(shell->current_screen(), Screen::kConnectionCheck);
   ASSERT_EQ(http.count(), 2u);
   http.complete(1, "filename=yes&kestrum=1.1.0");
-  EXPECT_EQ(shell->current_screen(), screens::kLogin);
+  EXPECT_EQ(shell->current_screen(), Screen::kLogin);
 }
 
 TEST_F(StartupFlowTest, ALevel2AnswerSupersededByARetryIsIgnored) {
@@ -91,7 +91,7 @@ TEST_F(StartupFlowTest, ALevel2AnswerSupersededByARetryIsIgnored) {
   ASSERT_EQ(http.count(), 2u);
   tap("retry_button");
   http.complete(1, "filename=no");  // would wipe and show the login
-  EXPECT_EQ(shell->current_screen(), screens::kLogo);
+  EXPECT_EQ(shell->current_screen(), Screen::kLogo);
   EXPECT_EQ(shell->getdata("username"), "ANNA");
 }
 
