@@ -14,4 +14,5 @@ target_link_libraries(kestrum_scroll_rows PUBLIC kestrum_display PRIVATE kestrum
 # For trying the scroller by hand in a desktop window; built with the tests, not installed.
 add_executable(scroll_playground ${CMAKE_CURRENT_LIST_DIR}/scroll/scroll_playground.cpp)
 target_link_libraries(scroll_playground PRIVATE kestrum_scroll kestrum_scroll_rows kestrum_desktop
+  kestrum_driver
   kestrum_warnings)

@@ -10,8 +10,9 @@ namespace kestrum {
 
 namespace {
 
-// Samples across the visible box when its centre is covered: enough to find a strip a few
-// pixels high under a header, few enough to stay quick on a long page.
+// Samples across the visible box: a few to see whether anything covers it, then enough to
+// find a strip a few pixels high under a header, few enough to stay quick on a long page.
+constexpr int kCoarseSamples = 9;
 constexpr int kSamples = 40;
 
 // The part of the node's box that the stage and the scroll windows above it let show.
@@ -34,32 +35,51 @@ bool touches(Stage& stage, const Node& node, Point p) {
   return hit == &node || node.is_ancestor_of(hit);
 }
 
+struct Samples {
+  std::vector<Point> hits;
+  Rect part;  // the cells of the hits, together
+  bool all = true;
+};
+
+// Hit tests the centres of up to n × n cells of `box`.
+Samples sample(Stage& stage, const Node& node, const Rect& box, int n) {
+  const int nx = std::clamp(static_cast<int>(std::ceil(box.width)), 1, n);
+  const int ny = std::clamp(static_cast<int>(std::ceil(box.height)), 1, n);
+  const double cw = box.width / nx, ch = box.height / ny;
+  Samples out;
+  BoundsBuilder cells;
+  for (int j = 0; j < ny; ++j) {
+    for (int i = 0; i < nx; ++i) {
+      const Point p{box.x + cw * (i + 0.5), box.y + ch * (j + 0.5)};
+      if (!touches(stage, node, p)) {
+        out.all = false;
+        continue;
+      }
+      out.hits.push_back(p);
+      cells.add(Rect{box.x + cw * i, box.y + ch * j, cw, ch});
+    }
+  }
+  out.part = cells.rect();
+  return out;
+}
+
 }  // namespace
 
 std::optional<Point> touchable_point(Stage& stage, const Node& node) {
   if (node.stage() != &stage || !node.shown()) return std::nullopt;
   const Rect box = visible_box(node);
   if (box.empty()) return std::nullopt;
-  if (touches(stage, node, box.center())) return box.center();
+  // Mostly nothing covers the node: a coarse look says so, and its centre will do.
+  Samples coarse = sample(stage, node, box, kCoarseSamples);
+  if (coarse.all && touches(stage, node, box.center())) return box.center();
 
-  // Covered in the middle: find the part that can be touched, then its centre, or the
-  // touchable sample nearest to that centre.
-  const int nx = std::clamp(static_cast<int>(std::ceil(box.width)), 1, kSamples);
-  const int ny = std::clamp(static_cast<int>(std::ceil(box.height)), 1, kSamples);
-  BoundsBuilder found;
-  std::vector<Point> hits;
-  for (int j = 0; j < ny; ++j) {
-    for (int i = 0; i < nx; ++i) {
-      const Point p{box.x + box.width * (i + 0.5) / nx, box.y + box.height * (j + 0.5) / ny};
-      if (!touches(stage, node, p)) continue;
-      found.add(p);
-      hits.push_back(p);
-    }
-  }
-  if (hits.empty()) return std::nullopt;
-  const Point centre = found.rect().center();
+  // Partly covered: find the part that can be touched, then its centre, or the touchable
+  // sample nearest to that centre.
+  const Samples fine = sample(stage, node, box, kSamples);
+  if (fine.hits.empty()) return std::nullopt;
+  const Point centre = fine.part.center();
   if (touches(stage, node, centre)) return centre;
-  const auto nearest = std::min_element(hits.begin(), hits.end(), [&](Point a, Point b) {
+  const auto nearest = std::min_element(fine.hits.begin(), fine.hits.end(), [&](Point a, Point b) {
     return std::hypot(a.x - centre.x, a.y - centre.y) < std::hypot(b.x - centre.x, b.y - centre.y);
   });
   return *nearest;

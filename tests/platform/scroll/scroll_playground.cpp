@@ -2,19 +2,27 @@
 // drag, throw and wheel the list; a click (a press that moves no more than a tap may)
 // highlights the row under the pointer. Prints what it did on stderr.
 //
-//   scroll_playground [rows]      (500 rows unless told)
+//   scroll_playground [rows]            (500 rows unless told)
+//   scroll_playground --driver [rows]   the same scene under the driver protocol on stdin,
+//                                       on a virtual clock, for screenshots and scripted taps
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 
 #include "app/desktop/desktop_app.h"
 #include "app/desktop/sdl_window.h"
+#include "app/driver/serve_driver.h"
 #include "platform/clock.h"
 #include "platform/display/display.h"
 #include "platform/loop.h"
 #include "platform/scroll/touch_scroller.h"
+#include "platform/store/memory_store.h"
 #include "row_list.h"
 
 namespace kestrum {
@@ -84,7 +92,22 @@ class ClickToChoose {
   int pressed_row_ = -1;
 };
 
-int run(int rows) {
+// The list under its header and the scroller, on whichever clock the host runs.
+struct Playground {
+  Playground(Loop& loop, int rows)
+      : list(*stage.emplace_child<Container>("content"), rows, kHeaderHeight + 8),
+        scroller(loop, stage, {0, 0, Stage::kWidth, Stage::kHeight}),
+        choose(stage, list, scroller) {
+    add_header(stage, rows);
+    scroller.attach(list.content());
+  }
+  Stage stage;
+  test_support::RowList list;
+  TouchScroller scroller;
+  ClickToChoose choose;
+};
+
+int run_window(int rows) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "scroll_playground: cannot start SDL: %s\n", SDL_GetError());
     return 1;
@@ -98,14 +121,8 @@ int run(int rows) {
     } else {
       SystemClock clock;
       Loop loop(clock);
-      Stage stage;
-      auto* content = stage.emplace_child<Container>("content");
-      test_support::RowList list(*content, rows, kHeaderHeight + 8);
-      add_header(stage, rows);
-      TouchScroller scroller(loop, stage, {0, 0, Stage::kWidth, Stage::kHeight});
-      scroller.attach(*content);
-      ClickToChoose choose(stage, list, scroller);
-      DesktopApp app({loop, stage, [] { return ScaleMode::kShowAll; }}, *window);
+      Playground playground(loop, rows);
+      DesktopApp app({loop, playground.stage, [] { return ScaleMode::kShowAll; }}, *window);
       status = app.run();
     }
   }
@@ -113,10 +130,36 @@ int run(int rows) {
   return status;
 }
 
+int run_driver(int rows) {
+  std::signal(SIGPIPE, SIG_IGN);
+  int out_fd = take_stdout_for_protocol();
+  if (out_fd < 0) out_fd = STDOUT_FILENO;
+  VirtualClock clock;
+  Loop loop(clock);
+  CollectingLog log;
+  MemoryStore store;
+  Playground playground(loop, rows);
+  const DriverTarget target{
+      .loop = loop,
+      .clock = clock,
+      .log = log,
+      .store = store,
+      .stage = playground.stage,
+      .screen = [] { return 0; },
+      .scale_mode = [] { return ScaleMode::kShowAll; },
+      .outstanding = [] { return 0; },
+      .opened_urls = [] { return std::vector<std::string>{}; },
+  };
+  return serve_driver(target, std::cin, out_fd);
+}
+
 }  // namespace
 }  // namespace kestrum
 
 int main(int argc, char** argv) {
-  const int rows = argc > 1 ? std::atoi(argv[1]) : 500;
-  return kestrum::run(rows > 0 ? rows : 500);
+  const bool driver = argc > 1 && std::strcmp(argv[1], "--driver") == 0;
+  const int first = driver ? 2 : 1;
+  const int asked = argc > first ? std::atoi(argv[first]) : 500;
+  const int rows = asked > 0 ? asked : 500;
+  return driver ? kestrum::run_driver(rows) : kestrum::run_window(rows);
 }
