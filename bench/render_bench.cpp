@@ -11,8 +11,8 @@
 #include <numbers>
 #include <string>
 
+#include "bare_drawing.h"
 #include "platform/display/display.h"
-#include "platform/display/fonts.h"
 
 namespace kestrum {
 namespace {
@@ -94,30 +94,6 @@ struct Scene {
 struct Floor {
   Picture art = background_art();
 
-  static void text(cairo_t* cr, const std::string& s, double size, Rgb color, bool bold, double x,
-                   double y) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, resolve_families("Agenda").c_str());
-    pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
-    if (bold) pango_font_description_set_weight(d, PANGO_WEIGHT_BOLD);
-    pango_layout_set_font_description(layout, d);
-    pango_font_description_free(d);
-    pango_layout_set_text(layout, s.c_str(), -1);
-    cairo_set_source_rgb(cr, red_of(color), green_of(color), blue_of(color));
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout);
-    g_object_unref(layout);
-  }
-  static void round_rect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -std::numbers::pi / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, std::numbers::pi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, std::numbers::pi / 2, std::numbers::pi);
-    cairo_arc(cr, x + r, y + r, r, std::numbers::pi, 1.5 * std::numbers::pi);
-    cairo_close_path(cr);
-  }
-
   void draw(cairo_t* cr, double scale, int variant) {
     cairo_save(cr);
     cairo_scale(cr, scale, scale);
@@ -127,23 +103,23 @@ struct Floor {
                          blue_of(theme::kSurface));
     cairo_rectangle(cr, 0, 0, 480, 72);
     cairo_fill(cr);
-    text(cr, "Live events", 24, theme::kLightGrey, true, 18, 22);
+    bench::text(cr, "Live events", 24, theme::kLightGrey, true, 18, 22);
     const char* labels[] = {"Live", "Past", "News"};
     for (int i = 0; i < 3; ++i) {
-      round_rect(cr, 204 + i * 92, 14, 84, 44, 12);
+      bench::round_rect(cr, 204 + i * 92, 14, 84, 44, 12);
       cairo_set_source_rgb(cr, red_of(theme::kAccent), green_of(theme::kAccent),
                            blue_of(theme::kAccent));
       cairo_fill(cr);
-      text(cr, labels[i], 20, theme::kBackground, true, 224 + i * 92, 24);
+      bench::text(cr, labels[i], 20, theme::kBackground, true, 224 + i * 92, 24);
     }
     for (int i = 0; i < kRows; ++i) {
       const double y = kRowTop + i * kRowPitch;
-      round_rect(cr, 8, y, 464, 62, 12);
+      bench::round_rect(cr, 8, y, 464, 62, 12);
       cairo_set_source_rgb(cr, red_of(theme::kSurface), green_of(theme::kSurface),
                            blue_of(theme::kSurface));
       cairo_fill(cr);
-      text(cr, row_title(i, variant), 20, theme::kLightGrey, false, 26, y + 18);
-      text(cr, row_percent(i, variant), 14, theme::kAccent, true, 370, y + 24);
+      bench::text(cr, row_title(i, variant), 20, theme::kLightGrey, false, 26, y + 18);
+      bench::text(cr, row_percent(i, variant), 14, theme::kAccent, true, 370, y + 24);
       cairo_move_to(cr, 420 + 11, y + 31);
       for (int a = 0; a <= 360; ++a) {
         const double r = a * std::numbers::pi / 180;
@@ -158,19 +134,7 @@ struct Floor {
   }
 };
 
-struct Window {
-  explicit Window(double scale)
-      : w(static_cast<int>(480 * scale)),
-        h(static_cast<int>(800 * scale)),
-        surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)),
-        mapping(map_stage(ScaleMode::kShowAll, w, h)) {}
-  ~Window() { cairo_surface_destroy(surface); }
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
-  int w, h;
-  cairo_surface_t* surface;
-  StageMapping mapping;
-};
+using bench::Window;
 
 double scale_of(const benchmark::State& state) {
   return static_cast<double>(state.range(0));
