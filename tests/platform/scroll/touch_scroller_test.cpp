@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/display/display.h"
+#include "test_platform.h"
 
 namespace kestrum {
 namespace {
@@ -19,10 +19,7 @@ struct RowCounts {
   int presses = 0, releases = 0, taps = 0;
 };
 
-struct ScrollerTest : ::testing::Test {
-  VirtualClock clock;
-  Loop loop{clock};
-  Stage stage;
+struct ScrollerTest : testing::TestPlatformTest {
   Container* content = stage.emplace_child<Container>("content");
   std::vector<Container*> rows;
   std::vector<RowCounts> counts = std::vector<RowCounts>(kRows);
@@ -51,12 +48,12 @@ struct ScrollerTest : ::testing::Test {
   // A finger from y0 to y1 at x 240 in `steps` even moves, `ms_per_step` apart (0: all at
   // one instant, as the driver moves).
   void drag(double y0, double y1, int steps, int64_t ms_per_step) {
-    stage.press(240, y0);
+    press(240, y0);
     for (int i = 1; i <= steps; ++i) {
-      if (ms_per_step > 0) loop.advance(clock, ms_per_step);
-      stage.move(240, y0 + (y1 - y0) * i / steps);
+      if (ms_per_step > 0) advance(ms_per_step);
+      move(240, y0 + (y1 - y0) * i / steps);
     }
-    stage.release(240, y1);
+    release(240, y1);
   }
 
   // The row whose drawing lies under a stage point.
@@ -108,8 +105,7 @@ TEST_F(ScrollerTest, TheContentFollowsTheFingerAndATapHitsWhatIsDrawnThere) {
 
   // Row 10 spans 800..880 in the content: 305..385 on the stage.
   EXPECT_EQ(rows[10]->stage_bounds().y, 305);
-  stage.press(240, 340);
-  stage.release(240, 340);
+  tap("row10");
   EXPECT_EQ(counts[10].taps, 1);
   EXPECT_EQ(row_at(340), 10);
   EXPECT_EQ(scroller.offset(), 495);  // a tap moves nothing
@@ -117,12 +113,12 @@ TEST_F(ScrollerTest, TheContentFollowsTheFingerAndATapHitsWhatIsDrawnThere) {
 
 TEST_F(ScrollerTest, ItStopsAtBothEndsAndTurnsBackAtOnce) {
   scroller.attach(*content);
-  stage.press(240, 200);
-  stage.move(240, 600);  // pulling down at the top
+  press(240, 200);
+  move(240, 600);  // pulling down at the top
   EXPECT_EQ(scroller.offset(), 0);
-  stage.move(240, 500);  // back up: moves at once by what the finger moved since
+  move(240, 500);  // back up: moves at once by what the finger moved since
   EXPECT_EQ(scroller.offset(), 100);
-  stage.release(240, 500);
+  release(240, 500);
   scroller.scroll_to(1e9);
   EXPECT_EQ(scroller.offset(), scroller.max_offset());
   drag(100, 700, 1, 0);
@@ -150,22 +146,22 @@ TEST_F(ScrollerTest, TimedMovesFlingAndStopInsideTheRangeMovesAtOneInstantDoNot)
     scroller.attach(*content);
     scroller.scroll_to(2000);
     const bool hold = std::string(c.what).starts_with("held");
-    stage.press(240, c.from);
+    press(240, c.from);
     for (int i = 1; i <= c.steps; ++i) {
-      if (c.ms > 0) loop.advance(clock, c.ms);
-      stage.move(240, c.from + (c.to - c.from) * i / c.steps);
+      if (c.ms > 0) advance(c.ms);
+      move(240, c.from + (c.to - c.from) * i / c.steps);
     }
-    if (hold) loop.advance(clock, 300);
-    stage.release(240, c.to);
+    if (hold) advance(300);
+    release(240, c.to);
     const double let_go = scroller.offset();
     EXPECT_EQ(scroller.moving(), c.flings) << c.what;
-    loop.advance(clock, 200);
+    advance(200);
     if (c.flings) {
       EXPECT_GT(scroller.offset(), let_go + 300) << c.what;
     } else {
       EXPECT_EQ(scroller.offset(), let_go) << c.what;
     }
-    loop.advance(clock, 5000);
+    advance(5000);
     EXPECT_FALSE(scroller.moving()) << c.what;
     EXPECT_FALSE(loop.animating()) << c.what;  // no frames at rest
     EXPECT_GE(scroller.offset(), 0);
@@ -178,13 +174,13 @@ TEST_F(ScrollerTest, AFlingStopsAtTheEndItRunsInto) {
   scroller.scroll_to(800);
   drag(200, 500, 10, 10);  // a hard throw towards the top
   EXPECT_TRUE(scroller.moving());
-  loop.advance(clock, 2000);
+  advance(2000);
   EXPECT_EQ(scroller.offset(), 0);
   EXPECT_FALSE(loop.animating());
 
   scroller.scroll_to(scroller.max_offset() - 800);
   drag(500, 200, 10, 10);
-  loop.advance(clock, 2000);
+  advance(2000);
   EXPECT_EQ(scroller.offset(), scroller.max_offset());
   EXPECT_FALSE(loop.animating());
 }
@@ -192,13 +188,13 @@ TEST_F(ScrollerTest, AFlingStopsAtTheEndItRunsInto) {
 TEST_F(ScrollerTest, AFingerCatchesAFlingWhereItIs) {
   scroller.attach(*content);
   drag(700, 300, 10, 16);
-  loop.advance(clock, 100);
-  stage.press(240, 400);
+  advance(100);
+  press(240, 400);
   const double caught = scroller.offset();
   EXPECT_FALSE(scroller.moving());
-  loop.advance(clock, 500);
+  advance(500);
   EXPECT_EQ(scroller.offset(), caught);
-  stage.release(240, 400);
+  release(240, 400);
   EXPECT_FALSE(loop.animating());
 }
 
@@ -206,17 +202,17 @@ TEST_F(ScrollerTest, TheWheelScrollsByNotchesAndStopsAtTheEnds) {
   scroller.attach(*content);
   stage.roll_wheel(240, 400, 2);
   EXPECT_TRUE(scroller.moving());
-  loop.advance(clock, 50);
+  advance(50);
   EXPECT_GT(scroller.offset(), 0);
   stage.roll_wheel(240, 400, 1);  // adds to the step under way
-  loop.advance(clock, 1000);
+  advance(1000);
   EXPECT_EQ(scroller.offset(), 3 * TouchScroller::kWheelStep);
   EXPECT_FALSE(loop.animating());
   stage.roll_wheel(240, 400, -100);
-  loop.advance(clock, 1000);
+  advance(1000);
   EXPECT_EQ(scroller.offset(), 0);
   stage.roll_wheel(240, 400, 1000);
-  loop.advance(clock, 1000);
+  advance(1000);
   EXPECT_EQ(scroller.offset(), scroller.max_offset());
   EXPECT_FALSE(loop.animating());
 }
@@ -232,7 +228,7 @@ TEST_F(ScrollerTest, DetachShowsTheTopAndLetsGoAndAttachingAgainStartsThere) {
   EXPECT_FALSE(loop.animating());
   EXPECT_EQ(row_at(100), 1);
   drag(700, 100, 5, 16);  // a detached scroller moves nothing
-  loop.advance(clock, 1000);
+  advance(1000);
   EXPECT_EQ(row_at(100), 1);
 
   EXPECT_TRUE(scroller.attach(*content));
@@ -245,12 +241,12 @@ TEST_F(ScrollerTest, ContentDestroyedWhileAttachedOrFlingingLeavesNothingBehind)
   drag(700, 300, 10, 16);
   EXPECT_TRUE(scroller.moving());
   stage.remove_child(content);  // dropped: nobody keeps it
-  loop.advance(clock, 100);
+  advance(100);
   EXPECT_EQ(scroller.content(), nullptr);
   EXPECT_FALSE(loop.animating());
   drag(700, 100, 5, 16);
   stage.roll_wheel(240, 400, 3);
-  loop.advance(clock, 100);
+  advance(100);
   Container next;
   EXPECT_TRUE(scroller.attach(next));
 }
