@@ -24,6 +24,10 @@ inline constexpr std::string_view kBack = "Back";
 inline constexpr std::string_view kSignedInAs = "Signed in as";
 inline constexpr std::string_view kLogOut = "Log out";
 inline constexpr std::string_view kLoading = "Loading\u2026";
+inline constexpr std::string_view kNoLiveEvents = "No live events right now";
+inline constexpr std::string_view kNoLiveHint = "Days that are on today show up here.";
+inline constexpr std::string_view kNoPastEvents = "No past events";
+inline constexpr std::string_view kNoPastHint = "Days that have ended show up here.";
 
 inline TextFormat text_format(double size, Rgb color, bool bold = false) {
   return {.size = size, .color = color, .bold = bold};

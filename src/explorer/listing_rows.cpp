@@ -83,10 +83,8 @@ List::List(int id, std::string_view title, std::string_view start, KpiFigure act
   ring->set_position(right - 104, 34);
   ring->set_touchable(false);
   circle_ = face_->add_child(std::move(ring));
-  percent_ =
-      add_row_text(*face_, "percent_stage",
-                   {.size = 17, .color = theme::kAccent, .align = Align::kRight, .bold = true},
-                   right - 84, 22, 84);
+  percent_ = add_row_text(*face_, "percent_stage",
+                          {.size = 17, .color = theme::kAccent, .bold = true}, right - 88, 22, 88);
   kpi_ring::draw(*circle_, *percent_, actual, kpi);
 }
 

@@ -4,6 +4,7 @@
 
 #include "explorer/explorer_header.h"
 #include "explorer/explorer_look.h"
+#include "explorer/explorer_parts.h"
 #include "explorer/tap_rule.h"
 #include "platform/debug_log.h"
 #include "platform/display/stage.h"
@@ -48,6 +49,22 @@ Container* add_layer(Node& parent, std::string name) {
   return layer;
 }
 
+// An empty listing's notice, hidden: its artwork, a line and a hint, centred under the
+// header.
+Container* add_notice(Node& parent, std::string name, std::string_view title,
+                      std::string_view hint) {
+  Container* notice = add_layer(parent, std::move(name));
+  constexpr double kTop = 250;
+  explorer_parts::add_art(*notice, "explorer/notice_empty.svg", (kStageWidth - 88) / 2, kTop);
+  TextFormat line{.size = 21, .color = theme::kLightGrey, .align = Align::kCenter, .bold = true};
+  explorer_parts::add_text(*notice, "notice_title", title, line, kMargin, kTop + 108,
+                           kStageWidth - 2 * kMargin);
+  TextFormat small{.size = 15, .color = theme::kGrey, .align = Align::kCenter};
+  explorer_parts::add_text(*notice, "notice_hint", hint, small, kMargin, kTop + 144,
+                           kStageWidth - 2 * kMargin);
+  return notice;
+}
+
 TextBox* add_rich_text(Node& parent, double height) {
   auto text = std::make_unique<TextBox>();
   text->set_name("t_txt");
@@ -88,8 +105,8 @@ void Overview::build_layers() {
   auto description = std::make_unique<TextBox>();
   description->set_name("Description");
   overview_description_ = overview_inter_->add_child(std::move(description));
-  no_live_event_ = add_layer(*overview_, "no_live_event");
-  no_past_event_ = add_layer(*overview_, "no_past_event");
+  no_live_event_ = add_notice(*overview_, "no_live_event", kNoLiveEvents, kNoLiveHint);
+  no_past_event_ = add_notice(*overview_, "no_past_event", kNoPastEvents, kNoPastHint);
   close_overview_page();
 }
 
