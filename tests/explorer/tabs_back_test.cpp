@@ -18,7 +18,7 @@ const std::string kProjects = listing_feed({{"p1", "Booth A", "3", "6"}});
 class TabsBackTest : public ExplorerTest {
  protected:
   TabsBackTest() {
-    shell.show_screen(screens::kLogin);
+    shell.show_screen(Screen::kLogin);
     enter(kMasters);
     first_ = http.count();
   }
