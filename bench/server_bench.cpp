@@ -1,20 +1,26 @@
-// Requests per second against kestrum-server on 127.0.0.1. Each benchmark thread is one
-// kept-alive client connection, so Threads(32) is 32 concurrent connections. "fixed body"
-// is the bare HTTP layer answering the listing's bytes from memory: the floor under the
-// listing figure. wrk (from
-// scripts/packages.txt) against a running `kestrum-server --demo` gives matching figures:
-//   wrk -t8 -c32 -d5s 'http://127.0.0.1:PORT/kestrum/list.php?idNum=3&barName=live&...'
-#include <benchmark/benchmark.h>
-#include <httplib.h>
+// Requests per second against kestrum-server's HTTP layer, as a client sees them: wrk
+// (from scripts/packages.txt) drives the in-process server over 127.0.0.1 with 1, 32 and
+// 256 kept-alive connections. "fixed body" is the same layer answering the listing's bytes
+// from memory on its polling threads: the floor under the listing figure. Then the listing
+// at 32 connections with and without a crowd of 1,000 idle and 64 slow-header connections
+// open beside it. Every figure is timed in turns (a block of each case, then again), so a
+// busy machine slows all of them alike; the figure is the median of the blocks.
+//   bench_server [SECONDS_PER_BLOCK=2] [ROUNDS=2]
+#include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "auth/password.h"
 #include "cli/data_folder.h"
+#include "connection_holder.h"
 #include "demo/demo_seed.h"
 #include "http/http_server.h"
 #include "util/civil_date.h"
@@ -38,7 +44,7 @@ struct Running {
   }
 };
 
-// The demo in a temporary folder behind four servers.
+// The demo in a temporary folder behind the server, and the fixed-body floor beside it.
 struct Bench {
   std::string folder;
   DataFolder data;
@@ -46,7 +52,7 @@ struct Bench {
   std::unique_ptr<LoginService> login;
   std::unique_ptr<Service> service;
   std::string listing, photo;
-  Running tuned, fixed_tuned;
+  Running served, fixed;
 
   Bench() {
     PasswordHasher::init();
@@ -59,12 +65,14 @@ struct Bench {
     service = std::make_unique<Service>(
         ServiceContext{*data.store, *data.photos, clock, *login, "http://127.0.0.1"});
     pick_targets();
-    tuned.start(std::make_unique<HttpServer>(*service, HttpTuning{}, nullptr));
+    HttpTuning tuning;
+    tuning.max_connections_per_address = 0;  // every client of the benchmark is 127.0.0.1
+    served.start(std::make_unique<HttpServer>(*service, tuning, nullptr));
     const std::string body = service
                                  ->handle(listing.substr(9, listing.find('?') - 9),
                                           Call{*FormFields::from_target(listing), "", ""})
                                  .body;
-    fixed_tuned.start(HttpServer::fixed_body(body, HttpTuning{}));
+    fixed.start(HttpServer::fixed_body(body, tuning));
   }
   ~Bench() {
     std::error_code ignored;
@@ -93,61 +101,113 @@ struct Bench {
   }
 };
 
-Bench& bench() {
-  static Bench instance;
-  return instance;
+struct WrkResult {
+  double requests_per_second = 0;
+  long errors = 0;  // socket errors, time-outs and answers other than 2xx/3xx
+};
+
+long number_after(const std::string& text, const std::string& label) {
+  const size_t at = text.find(label);
+  return at == std::string::npos ? 0 : std::atol(text.c_str() + at + label.size());
 }
 
-void requests(benchmark::State& state, int port, const std::string& target) {
-  httplib::Client client("127.0.0.1", port);
-  client.set_keep_alive(true);
-  client.set_tcp_nodelay(true);  // as the app's curl does
-  // The defaults queue connections beyond the backlog for seconds; count them, do not fail.
-  client.set_read_timeout(60, 0);
-  // Connect before the clock starts; reconnects inside the loop are part of the figure.
-  if (!client.Get(target.c_str())) {
-    state.SkipWithError("no connection");
-    return;
+WrkResult wrk(int port, const std::string& target, int connections, int seconds) {
+  const int threads = std::min(connections, 4);
+  const std::string command = "wrk -t" + std::to_string(threads) + " -c" +
+                              std::to_string(connections) + " -d" + std::to_string(seconds) +
+                              "s 'http://127.0.0.1:" + std::to_string(port) + target + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
   }
-  size_t bytes = 0;
-  for (auto _ : state) {
-    auto res = client.Get(target.c_str());
-    if (!res || res->status != 200) {
-      const std::string why =
-          res ? "status " + std::to_string(res->status) : httplib::to_string(res.error());
-      state.SkipWithError(why.c_str());
-      break;
+  WrkResult result;
+  const size_t at = out.find("Requests/sec:");
+  if (at != std::string::npos) result.requests_per_second = std::atof(out.c_str() + at + 13);
+  result.errors = number_after(out, "Non-2xx or 3xx responses:");
+  const size_t socket_errors = out.find("Socket errors:");
+  if (socket_errors != std::string::npos) {
+    const std::string line =
+        out.substr(socket_errors, out.find('\n', socket_errors) - socket_errors);
+    for (const char* kind : {"connect ", "read ", "write ", "timeout "}) {
+      result.errors += number_after(line, kind);
     }
-    bytes += res->body.size();
   }
-  state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  if (at == std::string::npos) std::fprintf(stderr, "wrk said:\n%s\n", out.c_str());
+  return result;
 }
 
-void add(const char* name, Running Bench::*server, std::string Bench::*target) {
-  for (int connections : {1, 32}) {
-    benchmark::RegisterBenchmark(name,
-                                 [server, target](benchmark::State& state) {
-                                   Bench& b = bench();
-                                   requests(state, (b.*server).port, b.*target);
-                                 })
-        ->Threads(connections)
-        ->UseRealTime()
-        ->MinTime(1.0);
-  }
+struct Case {
+  std::string name;
+  int connections;
+  int port;
+  std::string target;
+  bool crowd = false;
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
 }
 
 }  // namespace
 }  // namespace kestrum::server
 
 int main(int argc, char** argv) {
-  using kestrum::server::Bench;
-  kestrum::server::add("listing feed/tuned", &Bench::tuned, &Bench::listing);
-  kestrum::server::add("fixed body/tuned", &Bench::fixed_tuned, &Bench::listing);
-  kestrum::server::add("stored photo/tuned", &Bench::tuned, &Bench::photo);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  using namespace kestrum::server;
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 2;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 2;
+  kestrum::bench::raise_open_file_limit();
+  Bench b;
+  std::vector<Case> cases;
+  for (int connections : {1, 32, 256}) {
+    cases.push_back({"listing feed", connections, b.served.port, b.listing});
+    cases.push_back({"fixed body", connections, b.fixed.port, b.listing});
+    cases.push_back({"stored photo", connections, b.served.port, b.photo});
+  }
+  cases.push_back({"listing feed, quiet", 32, b.served.port, b.listing});
+  cases.push_back({"listing feed, crowd beside", 32, b.served.port, b.listing, true});
+
+  std::map<size_t, std::vector<double>> figures;
+  std::map<size_t, long> errors;
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[i];
+      std::unique_ptr<kestrum::bench::ConnectionHolder> crowd;
+      if (c.crowd) {
+        kestrum::bench::ConnectionHolder::Crowd size;
+        size.port = c.port;
+        crowd = std::make_unique<kestrum::bench::ConnectionHolder>(size);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      }
+      const WrkResult r = wrk(c.port, c.target, c.connections, seconds);
+      if (crowd && (crowd->open_idle() < 1000 || crowd->open_slow() < 64)) {
+        std::fprintf(stderr, "crowd short: %d idle, %d slow\n", crowd->open_idle(),
+                     crowd->open_slow());
+      }
+      figures[i].push_back(r.requests_per_second);
+      errors[i] += r.errors;
+    }
+  }
+  std::printf("%-28s %11s %12s %8s %7s\n", "case", "connections", "requests/s", "of floor",
+              "errors");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const double rps = median(figures[i]);
+    // The floor is the fixed body at the same number of connections (the quiet run for the
+    // crowd case, so its line reads as the share of the quiet figure it keeps).
+    double floor = 0;
+    for (size_t k = 0; k < cases.size(); ++k) {
+      if (c.crowd && cases[k].name == "listing feed, quiet") floor = median(figures[k]);
+      if (!c.crowd && cases[k].name == "fixed body" && cases[k].connections == c.connections) {
+        floor = median(figures[k]);
+      }
+    }
+    std::printf("%-28s %11d %12.0f %8.2f %7ld\n", c.name.c_str(), c.connections, rps,
+                floor > 0 ? rps / floor : 0.0, errors[i]);
+  }
   return 0;
 }

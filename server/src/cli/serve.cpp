@@ -1,6 +1,7 @@
 #include "cli/serve.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -87,6 +88,13 @@ int serve(const ServeOptions& options) {
   }
   SystemWallClock clock;
   if (options.demo && !prepare_demo(*data.store, *data.photos, clock)) return 1;
+
+  // Each connection is a file; the usual soft limit of 1024 is far below the connection cap.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   // Signals go to one waiting thread, so every other thread runs undisturbed.
   sigset_t signals;

@@ -25,7 +25,7 @@ struct HttpTuning {
   // Threads that run requests, so a slow one holds up no connection but its own.
   size_t workers = 0;
   size_t max_connections = 4096;
-  // Connections one client address may hold open at once.
+  // Connections one client address may hold open at once (0: no cap).
   size_t max_connections_per_address = 256;
   // A connection with nothing sent or received for this long is closed.
   unsigned idle_timeout_s = 30;
