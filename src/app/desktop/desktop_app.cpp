@@ -83,24 +83,9 @@ void DesktopApp::handle(const SDL_Event& event) {
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-      // One finger drives the pointer; others are for the transform gesture.
-      const auto& f = event.tfinger;
-      if (event.type == SDL_FINGERDOWN && !finger_down_) {
-        finger_down_ = true;
-        finger_ = f.fingerId;
-      } else if (!finger_down_ || f.fingerId != finger_) {
-        break;
-      }
-      if (event.type == SDL_FINGERUP) finger_down_ = false;
-      const PixelSize px = window_.pixel_size();
-      const Uint32 as_mouse = event.type == SDL_FINGERDOWN ? SDL_MOUSEBUTTONDOWN
-                              : event.type == SDL_FINGERUP ? SDL_MOUSEBUTTONUP
-                                                           : SDL_MOUSEMOTION;
-      pointer(as_mouse,
-              {static_cast<double>(f.x) * px.width, static_cast<double>(f.y) * px.height});
+    case SDL_FINGERUP:
+      finger(event.type, event.tfinger);
       break;
-    }
     case SDL_TEXTINPUT:
       scene_.stage.key_text(event.text.text);
       break;
@@ -154,13 +139,34 @@ void DesktopApp::pointer(Uint32 type, Point window_pixels) {
   }
 }
 
+void DesktopApp::finger(Uint32 type, const SDL_TouchFingerEvent& f) {
+  // Every finger goes to the stage's multi-touch feed; the stage lets the first one drive
+  // the pointer.
+  const PixelSize px = window_.pixel_size();
+  const Point p = mapping_.window_to_stage(
+      {static_cast<double>(f.x) * px.width, static_cast<double>(f.y) * px.height});
+  const auto id = static_cast<int64_t>(f.fingerId);
+  Stage& stage = scene_.stage;
+  if (type == SDL_FINGERDOWN) {
+    stage.touch_down(id, p.x, p.y);
+  } else if (type == SDL_FINGERUP) {
+    stage.touch_up(id, p.x, p.y);
+  } else {
+    stage.touch_move(id, p.x, p.y);
+  }
+}
+
 void DesktopApp::wheel(const SDL_MouseWheelEvent& event) {
   if (event.which == SDL_TOUCH_MOUSEID) return;
+  const bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
   // SDL counts notches away from the user as positive; the stage counts scrolling down.
-  double dy = -static_cast<double>(event.preciseY);
+  // Some systems turn a shifted wheel into a sideways one: that counts as the same wheel.
+  double notches = event.preciseY;
+  if (shift && notches == 0) notches = -event.preciseX;
+  double dy = -static_cast<double>(notches);
   if (event.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
   const Point p = mapping_.window_to_stage(points_to_pixels(event.mouseX, event.mouseY));
-  scene_.stage.roll_wheel(p.x, p.y, dy);
+  scene_.stage.roll_wheel(p.x, p.y, dy, shift);
 }
 
 Point DesktopApp::points_to_pixels(double x, double y) const {

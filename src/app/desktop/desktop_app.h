@@ -45,6 +45,7 @@ class DesktopApp {
   void handle_window_event(const SDL_WindowEvent& event);
   void handle_key(const SDL_KeyboardEvent& event);
   void pointer(Uint32 type, Point window_pixels);
+  void finger(Uint32 type, const SDL_TouchFingerEvent& event);
   void wheel(const SDL_MouseWheelEvent& event);
   // Mouse coordinates are window points; the stage mapping works in drawable pixels.
   Point points_to_pixels(double x, double y) const;
@@ -60,8 +61,6 @@ class DesktopApp {
   bool running_ = true;
   bool first_frame_shown_ = false;
   bool present_again_ = false;
-  bool finger_down_ = false;
-  SDL_FingerID finger_ = 0;
   Uint32 wake_event_ = 0;
   std::shared_ptr<std::atomic<bool>> wake_pending_ = std::make_shared<std::atomic<bool>>(false);
 };

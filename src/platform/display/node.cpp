@@ -238,6 +238,8 @@ int Node::child_index(const Node* child) const {
 
 void Node::insert_child(std::unique_ptr<Node> child, size_t index) {
   if (!child) return;
+  // The stage keeps its top layer above everything added later.
+  if (is_stage_) index = static_cast<Stage*>(this)->child_slot(index, nullptr);
   child->parent_ = this;
   Node* raw = child.get();
   children_.insert(
@@ -273,6 +275,7 @@ void Node::set_child_index(Node* child, size_t index) {
   const int i = child_index(child);
   if (i < 0) return;
   index = std::min(index, children_.size() - 1);
+  if (is_stage_) index = static_cast<Stage*>(this)->child_slot(index, child);
   if (static_cast<size_t>(i) == index) return;
   auto owned = std::move(children_[static_cast<size_t>(i)]);
   children_.erase(children_.begin() + i);

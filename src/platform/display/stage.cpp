@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/display/container.h"
 #include "platform/display/node_access.h"
 #include "platform/display/text_input.h"
 
@@ -82,6 +83,64 @@ Node* Stage::hit_test(Point stage_point) {
 }
 
 void Stage::press(double x, double y) {
+  touches_.emit(TouchEvent{TouchEvent::Phase::kDown, TouchEvent::kPointerFinger, {x, y}});
+  press_pointer(x, y);
+}
+
+void Stage::move(double x, double y) {
+  if (pointer_down_ && !pointer_finger_)
+    touches_.emit(TouchEvent{TouchEvent::Phase::kMove, TouchEvent::kPointerFinger, {x, y}});
+  move_pointer(x, y);
+}
+
+void Stage::release(double x, double y) {
+  const bool was_down = pointer_down_ && !pointer_finger_;
+  if (was_down)
+    touches_.emit(TouchEvent{TouchEvent::Phase::kUp, TouchEvent::kPointerFinger, {x, y}});
+  release_pointer(x, y);
+}
+
+void Stage::touch_down(int64_t finger, double x, double y) {
+  if (finger == TouchEvent::kPointerFinger) return;
+  touches_.emit(TouchEvent{TouchEvent::Phase::kDown, finger, {x, y}});
+  if (pointer_down_) return;
+  pointer_finger_ = finger;
+  press_pointer(x, y);
+}
+
+void Stage::touch_move(int64_t finger, double x, double y) {
+  if (finger == TouchEvent::kPointerFinger) return;
+  touches_.emit(TouchEvent{TouchEvent::Phase::kMove, finger, {x, y}});
+  if (pointer_finger_ == finger) move_pointer(x, y);
+}
+
+void Stage::touch_up(int64_t finger, double x, double y) {
+  if (finger == TouchEvent::kPointerFinger) return;
+  touches_.emit(TouchEvent{TouchEvent::Phase::kUp, finger, {x, y}});
+  if (pointer_finger_ != finger) return;
+  pointer_finger_.reset();
+  release_pointer(x, y);
+}
+
+Node& Stage::top_layer() {
+  // Made again if someone took the old one off the stage.
+  if (top_layer_ == nullptr || child_index(top_layer_) < 0) {
+    top_layer_ = nullptr;
+    top_layer_ = emplace_child<Container>("system_layer");
+  }
+  return *top_layer_;
+}
+
+size_t Stage::child_slot(size_t index, const Node* moved) const {
+  if (top_layer_ == nullptr || moved == top_layer_) return index;
+  int top = child_index(top_layer_);
+  if (top < 0) return index;
+  const int from = moved != nullptr ? child_index(moved) : -1;
+  if (from >= 0 && from < top) --top;  // the top layer's place once `moved` is taken out
+  return std::min(index, static_cast<size_t>(top));
+}
+
+void Stage::press_pointer(double x, double y) {
   check_focus();
   pointer_ = {x, y};
   pointer_down_ = true;
@@ -101,19 +160,19 @@ void Stage::press(double x, double y) {
   set_focus(input && input->stage() == this ? input : nullptr);
 }
 
-void Stage::move(double x, double y) {
+void Stage::move_pointer(double x, double y) {
   pointer_ = {x, y};
   if (move_.empty()) return;
   PointerEvent e{pointer_, hit_test(pointer_), this};
   move_.emit(e);
 }
 
-void Stage::roll_wheel(double x, double y, double dy) {
+void Stage::roll_wheel(double x, double y, double dy, bool shift) {
   if (!std::isfinite(dy) || dy == 0) return;
-  wheel_.emit(WheelEvent{{x, y}, dy});
+  wheel_.emit(WheelEvent{{x, y}, dy, shift});
 }
 
-void Stage::release(double x, double y) {
+void Stage::release_pointer(double x, double y) {
   pointer_ = {x, y};
   const bool was_down = pointer_down_;
   pointer_down_ = false;

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,9 +18,23 @@ struct WheelEvent {
   // How far to scroll down, in wheel notches: one click of a mouse wheel is 1, a touchpad
   // gives fractions; negative scrolls up (towards the top of the content).
   double dy = 0;
+  // Shift was held: the wheel turns rather than scrolls where a listener cares.
+  bool shift = false;
 };
 
 using WheelSignal = Signal<const WheelEvent&>;
+
+// One finger landing, moving or lifting, in stage coordinates. The pointer (the mouse, the
+// driver's press, move and release) is the finger kPointerFinger.
+struct TouchEvent {
+  enum class Phase { kDown, kMove, kUp };
+  static constexpr int64_t kPointerFinger = -1;
+  Phase phase = Phase::kDown;
+  int64_t finger = kPointerFinger;
+  Point stage;
+};
+
+using TouchSignal = Signal<const TouchEvent&>;
 
 // The root of everything shown: 480 × 800 stage pixels. Pointer and keyboard input enter
 // here in stage coordinates.
@@ -48,8 +64,20 @@ class Stage : public Node {
   // Every move, wherever the pointer is, pressed or not.
   PointerSignal& on_move() { return move_; }
   // The wheel turned with the pointer at (x, y); goes to every wheel listener.
-  void roll_wheel(double x, double y, double dy);
+  void roll_wheel(double x, double y, double dy, bool shift = false);
   WheelSignal& wheel() { return wheel_; }
+
+  // Multi-touch: every finger of a touch screen by its id. The first finger to land while
+  // the pointer is up also drives the pointer (press, move, release) until it lifts.
+  void touch_down(int64_t finger, double x, double y);
+  void touch_move(int64_t finger, double x, double y);
+  void touch_up(int64_t finger, double x, double y);
+  // Every finger, the pointer included, as it lands, moves (only while down) and lifts.
+  TouchSignal& touches() { return touches_; }
+
+  // The system layer: always stacked above every other child of the stage, however many
+  // are added later (sheets over the app live there). Made on first use.
+  Node& top_layer();
 
   // Keyboard input goes to the focused input through its rules.
   void key_text(std::string_view utf8);
@@ -78,12 +106,22 @@ class Stage : public Node {
   void subtree_removed(Node* subtree);
   void check_focus();
   Node* hit(Node* node, Point local);
+  // The pointer itself, whoever drives it.
+  void press_pointer(double x, double y);
+  void move_pointer(double x, double y);
+  void release_pointer(double x, double y);
+  // Where a child may go: never above the top layer (moved: the child that moves).
+  size_t child_slot(size_t index, const Node* moved) const;
 
   Rgb background_ = theme::kBackground;
   bool needs_redraw_ = true;
   Signal<> changed_;
   PointerSignal move_;
   WheelSignal wheel_;
+  TouchSignal touches_;
+  Node* top_layer_ = nullptr;
+  // The finger that drives the pointer, if one does.
+  std::optional<int64_t> pointer_finger_;
   std::vector<Rect> pending_damage_;
 
   bool pointer_down_ = false;

@@ -15,6 +15,14 @@ struct GestureReport {
   double rotation = 0;
   // The fingers' centre now, in stage coordinates.
   Point location;
+
+  // A gesture starting at `at`: nothing moved yet.
+  static GestureReport begin_at(Point at) {
+    GestureReport r;
+    r.phase = Phase::kBegin;
+    r.location = at;
+    return r;
+  }
 };
 
 }  // namespace kestrum
