@@ -9,6 +9,7 @@ AppCore::AppCore(const AppOptions& options, Clock& clock, DebugLog& log, System&
                  PushClient& push, KeyringUse keyring, CaptureUse capture)
     : loop_(clock),
       http_(loop_),
+      images_(loop_, http_),
       store_(FileSecureStore::open(
           {.data_dir = options.data_dir, .use_keyring = keyring == KeyringUse::kAsk}, log)),
       gestures_(stage_),
@@ -25,7 +26,8 @@ AppCore::AppCore(const AppOptions& options, Clock& clock, DebugLog& log, System&
                 *capture_.camera,
                 *capture_.library,
                 *capture_.permissions,
-                gestures_},
+                gestures_,
+                images_},
       shell_(platform_, stage_, ShellSettings{.base_url = options.base_url}) {
   shell_.set_content_factory(Screen::kLogin, make_login_screen);
   shell_.set_content_factory(Screen::kExplorer, make_explorer);

@@ -7,6 +7,7 @@
 #include "platform/display/stage.h"
 #include "platform/gesture/gesture_hub.h"
 #include "platform/http/curl_http_client.h"
+#include "platform/image/image_loader.h"
 #include "platform/loop.h"
 #include "platform/platform.h"
 #include "platform/store/file_store.h"
@@ -46,8 +47,9 @@ class AppCore {
   AppShell& shell() { return shell_; }
   CaptureServices& capture() { return capture_; }
   GestureHub& gestures() { return gestures_; }
-  // Requests whose answers have not yet been delivered.
-  int outstanding() const { return http_.outstanding(); }
+  ImageLoader& images() { return images_; }
+  // Requests whose answers have not yet been delivered, and picture loads not yet done.
+  int outstanding() const { return http_.outstanding() + images_.pending(); }
   // The root's screen number (0 before the root shows one) and its stage scaling.
   int screen() const { return screen_number(shell_.current_screen()); }
   ScaleMode scale_mode() const { return shell_.scale_mode(); }
@@ -55,6 +57,7 @@ class AppCore {
  private:
   Loop loop_;
   CurlHttpClient http_;
+  ImageLoader images_;  // before the stage: its boxes go first
   std::unique_ptr<FileSecureStore> store_;
   Stage stage_;
   GestureHub gestures_;

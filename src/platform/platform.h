@@ -14,6 +14,7 @@ class PushClient;
 class MediaSource;
 class Permissions;
 class GestureHub;
+class ImageLoader;
 
 struct Platform {
   Clock& clock;
@@ -28,6 +29,8 @@ struct Platform {
   MediaSource& library;
   Permissions& permissions;
   GestureHub& gestures;
+  // Pictures fetched from addresses or decoded from bytes, for image boxes and the camera.
+  ImageLoader& images;
 };
 
 }  // namespace kestrum

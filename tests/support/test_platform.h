@@ -13,6 +13,7 @@
 #include "platform/display/stage.h"
 #include "platform/gesture/gesture_hub.h"
 #include "platform/http/fake_http.h"
+#include "platform/image/image_loader.h"
 #include "platform/loop.h"
 #include "platform/platform.h"
 #include "platform/push/scripted_push.h"
@@ -30,8 +31,8 @@ struct TestPlatformOptions {
 
 // The device every unit test runs the app on: a virtual clock and its loop, a collecting
 // log, FakeHttp, an in-memory store, a recording system, a scripted push client, a stage,
-// scripted camera, library and permissions, the gestures over the stage, and the
-// `Platform` bundle of them. Make it the fixture's first member (or derive the
+// scripted camera, library and permissions, the gestures over the stage, the image loader
+// (the real decoders, fetching through FakeHttp), and the `Platform` bundle of them. Make it the fixture's first member (or derive the
 // fixture from TestPlatformTest below) so it outlives whatever the test builds on it.
 //
 //   struct PageTest : TestPlatformTest {
@@ -65,8 +66,10 @@ class TestPlatform {
   ScriptedMediaSource library{loop};
   ScriptedPermissions permissions{loop};
   GestureHub gestures{stage};
-  Platform platform{clock, loop,   log,     http,        store,   system,
-                    push,  camera, library, permissions, gestures};
+  // The real decoders on one thread, fetching through FakeHttp.
+  ImageLoader images{loop, http, 1};
+  Platform platform{clock, loop,   log,     http,        store,    system,
+                    push,  camera, library, permissions, gestures, images};
 
   // ---- time ---------------------------------------------------------------------------
   // Moves virtual time on by `ms`: every timer and frame due on the way runs at its own

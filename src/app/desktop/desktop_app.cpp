@@ -206,6 +206,8 @@ void DesktopApp::draw() {
   if (mapping.scale != mapping_.scale || mapping.offset_x != mapping_.offset_x ||
       mapping.offset_y != mapping_.offset_y)
     renderer_.reset();
+  if ((new_frame || mapping.scale != mapping_.scale) && scene_.render_scale_changed)
+    scene_.render_scale_changed(mapping.scale);
   mapping_ = mapping;
   Stage& stage = scene_.stage;
   if (!new_frame && !stage.needs_redraw() && !present_again_) return;

@@ -21,6 +21,9 @@ struct DesktopScene {
   Loop& loop;
   Stage& stage;
   std::function<ScaleMode()> scale_mode;
+  // Told the window pixels per stage pixel whenever that changes, so pictures are read at
+  // the size they are drawn.
+  std::function<void(double)> render_scale_changed = nullptr;
 };
 
 // The desktop window's event loop: SDL events and the app's loop in one thread. It sleeps

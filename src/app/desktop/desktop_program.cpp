@@ -25,7 +25,9 @@ int run_desktop_program(const AppOptions& options) {
     } else {
       DesktopHost host(options);
       AppCore& core = host.core();
-      DesktopApp app({core.loop(), core.stage(), [&core] { return core.scale_mode(); }}, *window);
+      DesktopApp app({core.loop(), core.stage(), [&core] { return core.scale_mode(); },
+                      [&core](double scale) { core.images().set_render_scale(scale); }},
+                     *window);
       host.core().start();
       status = app.run();
     }

@@ -6,13 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace kestrum {
+#include "platform/display/geometry.h"
 
-struct PixelSize {
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const PixelSize&, const PixelSize&) = default;
-};
+namespace kestrum {
 
 // The desktop window: SDL2 for the window and events, a streaming texture to show what
 // Cairo drew. Cairo's ARGB32 is SDL's ARGB8888 on every little- and big-endian host, as

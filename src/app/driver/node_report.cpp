@@ -1,8 +1,10 @@
 #include "app/driver/node_report.h"
 
+#include "platform/display/bitmap.h"
 #include "platform/display/multi_state_icon.h"
 #include "platform/display/node.h"
 #include "platform/display/text_input.h"
+#include "platform/image/image_box.h"
 
 namespace kestrum {
 
@@ -26,6 +28,22 @@ void collect(const Node& node, const Node& root, std::string_view name, std::str
 
 Json rect_json(const Rect& r) {
   return Json{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}};
+}
+
+Json size_json(double width, double height) {
+  return Json{{"width", width}, {"height", height}};
+}
+
+// An image box's address, how far its picture got, and the picture's full size (what every
+// scale is based on) beside the pixels actually held.
+void add_image_fields(const ImageBox& box, Json& out) {
+  out["url"] = box.url();
+  out["image_state"] = to_string(box.state());
+  const Bitmap* bitmap = box.bitmap();
+  out["image_full"] =
+      bitmap ? size_json(bitmap->display_width(), bitmap->display_height()) : Json(nullptr);
+  out["image_pixels"] =
+      bitmap ? size_json(bitmap->picture().width(), bitmap->picture().height()) : Json(nullptr);
 }
 
 }  // namespace
@@ -52,7 +70,7 @@ std::string reported_text(const Node& node) {
 
 Json describe_node(const Node& node) {
   const auto* icon = dynamic_cast<const MultiStateIcon*>(&node);
-  return Json{
+  Json out{
       {"name", node.name()},
       {"path", node_path(node)},
       {"kind", node.kind()},
@@ -72,6 +90,8 @@ Json describe_node(const Node& node) {
       {"touchable", node.touchable()},
       {"state", icon != nullptr ? Json(icon->state()) : Json(nullptr)},
   };
+  if (const auto* box = dynamic_cast<const ImageBox*>(&node)) add_image_fields(*box, out);
+  return out;
 }
 
 Json describe_tree(const Node& node) {

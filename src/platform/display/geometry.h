@@ -46,6 +46,14 @@ struct IntRect {
   friend bool operator==(const IntRect&, const IntRect&) = default;
 };
 
+// A size in whole pixels (a picture's, a window's).
+struct PixelSize {
+  int width = 0;
+  int height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
+  friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
 // Grows a box point by point; stays "none" until the first point.
 class BoundsBuilder {
  public:

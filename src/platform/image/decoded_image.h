@@ -2,17 +2,10 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/display/geometry.h"
 #include "platform/display/picture.h"
 
 namespace kestrum {
-
-// A size in whole pixels.
-struct PixelSize {
-  int width = 0;
-  int height = 0;
-  bool empty() const { return width <= 0 || height <= 0; }
-  friend bool operator==(const PixelSize&, const PixelSize&) = default;
-};
 
 // A picture as decoded for showing: its pixels (upright, possibly at a reduced scale) and
 // the size of the whole source after orientation, which every display scale is based on.
