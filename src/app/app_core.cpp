@@ -16,6 +16,7 @@ AppCore::AppCore(const AppOptions& options, Clock& clock, DebugLog& log, System&
       capture_(capture == CaptureUse::kDevices
                    ? make_device_capture(options, loop_, stage_, log)
                    : make_scripted_capture(options, loop_, stage_, log)),
+      assets_(AssetSource::for_program(current_program_path())),
       platform_{clock,
                 loop_,
                 log,
@@ -27,7 +28,8 @@ AppCore::AppCore(const AppOptions& options, Clock& clock, DebugLog& log, System&
                 *capture_.library,
                 *capture_.permissions,
                 gestures_,
-                images_},
+                images_,
+                assets_},
       shell_(platform_, stage_, ShellSettings{.base_url = options.base_url}) {
   shell_.set_content_factory(Screen::kLogin, make_login_screen);
   shell_.set_content_factory(Screen::kExplorer, make_explorer);

@@ -3,6 +3,7 @@
 
 #include "app/app_options.h"
 #include "app/capture_services.h"
+#include "platform/asset_source.h"
 #include "platform/display/scale_mode.h"
 #include "platform/display/stage.h"
 #include "platform/gesture/gesture_hub.h"
@@ -62,6 +63,7 @@ class AppCore {
   Stage stage_;
   GestureHub gestures_;
   CaptureServices capture_;
+  AssetSource assets_;
   Platform platform_;
   AppShell shell_;
 };

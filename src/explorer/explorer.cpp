@@ -24,7 +24,8 @@ Explorer::Explorer(AppShell& shell, Node& explore_inter)
                                               Rect{0, 0, kViewportWidth, kViewportHeight});
   // The layers, bottom to top: the content, the header, the viewer.
   overview_ = std::make_unique<Overview>(*this, explore_inter);
-  header_ = std::make_unique<ExplorerHeader>(explore_inter, shell.getdata(kUsername));
+  header_ = std::make_unique<ExplorerHeader>(shell.platform().assets, explore_inter,
+                                             shell.getdata(kUsername));
   bigPhoto_ = explore_inter.emplace_child<Container>("bigPhoto");
   bigPhoto_->set_x(kViewerAway);
   // 2. The notification page starts hidden.

@@ -29,11 +29,13 @@ constexpr double kPanelArtWidth = 248;
 
 }  // namespace
 
-ExplorerHeader::ExplorerHeader(Node& explore_inter, std::string_view user) {
+ExplorerHeader::ExplorerHeader(const AssetSource& assets, Node& explore_inter,
+                               std::string_view user)
+    : assets_(assets) {
   back_ = explore_inter.emplace_child<Container>("back");
   // Opaque and touchable across its whole height: scrolled content never shows or takes a
   // touch through it.
-  back_->add_child(load_svg_asset("explorer/header_background.svg", "header_background"));
+  back_->add_child(load_svg_asset(assets_, "explorer/header_background.svg", "header_background"));
   build_top_row();
   build_tabs();
   build_options_panel(user);
@@ -49,13 +51,13 @@ void ExplorerHeader::build_top_row() {
 
   back_button_ = back_->emplace_child<Button>("back_button", std::string(kBack), 104, kIconButton,
                                               back_style());
-  add_art(*back_button_, "explorer/icon_back.svg", 8, 12);
+  add_art(assets_, *back_button_, "explorer/icon_back.svg", 8, 12);
   back_button_->label_box()->set_x(back_button_->label_box()->x() + 10);
   back_button_->set_position(kMargin - 8, kTopRowY);
 
   not_button_ =
       back_->emplace_child<Button>("not_button", "", kIconButton, kIconButton, icon_style());
-  add_art(*not_button_, "explorer/icon_bell.svg", 11, 11);
+  add_art(assets_, *not_button_, "explorer/icon_bell.svg", 11, 11);
   not_button_->set_position(kStageWidth - kMargin - 2 * kIconButton - 4, kTopRowY);
   // The badge sits on the bell's shoulder; opacity 0 means it is down.
   auto badge = std::make_unique<Container>("badge");
@@ -81,12 +83,12 @@ void ExplorerHeader::build_top_row() {
 
   option_button_ =
       back_->emplace_child<Button>("option_button", "", kIconButton, kIconButton, icon_style());
-  add_art(*option_button_, "explorer/icon_options.svg", 11, 11);
+  add_art(assets_, *option_button_, "explorer/icon_options.svg", 11, 11);
   option_button_->set_position(kStageWidth - kMargin - kIconButton + 4, kTopRowY);
 }
 
 void ExplorerHeader::build_tabs() {
-  auto track = load_svg_asset("explorer/tab_track.svg", "tab_track");
+  auto track = load_svg_asset(assets_, "explorer/tab_track.svg", "tab_track");
   track->set_position(kMargin, kTabsY);
   track->set_touchable(false);
   tab_track_ = back_->add_child(std::move(track));
@@ -103,10 +105,10 @@ void ExplorerHeader::build_tabs() {
 void ExplorerHeader::build_options_panel(std::string_view user) {
   // The panel's origin is its top-right corner, so the bounce grows it out of the button.
   auto panel = std::make_unique<Container>("option_bg");
-  auto art = load_svg_asset("explorer/options_panel.svg", "option_art");
+  auto art = load_svg_asset(assets_, "explorer/options_panel.svg", "option_art");
   art->set_position(-kPanelArtWidth, 0);
   panel->add_child(std::move(art));
-  auto avatar = load_svg_asset("explorer/icon_user.svg");
+  auto avatar = load_svg_asset(assets_, "explorer/icon_user.svg");
   avatar->set_position(-kPanelArtWidth + 26, 18);
   avatar->set_touchable(false);
   panel->add_child(std::move(avatar));
@@ -117,7 +119,7 @@ void ExplorerHeader::build_options_panel(std::string_view user) {
   cut_to_lines(*name, user, 1);
   logout_button_ =
       panel->emplace_child<Button>("logout_button", std::string(kLogOut), 200, 46, logout_style());
-  add_art(*logout_button_, "explorer/icon_logout.svg", 48, 11);
+  add_art(assets_, *logout_button_, "explorer/icon_logout.svg", 48, 11);
   logout_button_->label_box()->set_x(logout_button_->label_box()->x() + 14);
   logout_button_->set_position(-kPanelArtWidth + 24, 84);
   panel->set_position(kPanelRight, kPanelTop);

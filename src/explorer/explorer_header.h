@@ -7,6 +7,8 @@
 
 namespace kestrum {
 
+class AssetSource;
+
 // The explorer's fixed header `back`: the three tabs, the notification button with its
 // badge, the options button and panel, the back button, the title and the master label.
 // It is always in one of four modes: 1 live, 2 past, 3 detail, 4 overview.
@@ -16,7 +18,7 @@ class ExplorerHeader {
 
   // Builds the header at the top of `explore_inter`, in mode 1 with the title and the
   // master label shown and the back button hidden. `user` is shown in the options panel.
-  ExplorerHeader(Node& explore_inter, std::string_view user);
+  ExplorerHeader(const AssetSource& assets, Node& explore_inter, std::string_view user);
   ExplorerHeader(const ExplorerHeader&) = delete;
   ExplorerHeader& operator=(const ExplorerHeader&) = delete;
 
@@ -48,6 +50,7 @@ class ExplorerHeader {
   void build_options_panel(std::string_view user);
   void mark_tabs();
 
+  const AssetSource& assets_;
   Container* back_ = nullptr;
   Node* tab_track_ = nullptr;
   Button* live_btn_ = nullptr;

@@ -17,8 +17,8 @@ TextBox* add_text(Node& parent, std::string name, std::string_view text, TextFor
   return parent.add_child(std::move(box));
 }
 
-void add_art(Node& parent, std::string_view file, double x, double y) {
-  auto art = load_svg_asset(file);
+void add_art(const AssetSource& assets, Node& parent, std::string_view file, double x, double y) {
+  auto art = load_svg_asset(assets, file);
   art->set_position(x, y);
   art->set_touchable(false);
   parent.add_child(std::move(art));

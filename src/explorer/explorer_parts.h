@@ -6,6 +6,8 @@
 
 namespace kestrum {
 
+class AssetSource;
+
 class Node;
 class TextBox;
 
@@ -16,7 +18,7 @@ namespace explorer_parts {
 TextBox* add_text(Node& parent, std::string name, std::string_view text, TextFormat format,
                   double x, double y, double width);
 // Artwork from assets/ at its natural size; never a target of its own.
-void add_art(Node& parent, std::string_view file, double x, double y);
+void add_art(const AssetSource& assets, Node& parent, std::string_view file, double x, double y);
 
 }  // namespace explorer_parts
 }  // namespace kestrum

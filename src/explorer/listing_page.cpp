@@ -92,6 +92,7 @@ void ListingPage::fileLoaded(std::vector<protocol::ListingRecord> records) {
   o.no_live_event().set_visible(false);
   Node* container = o.row_container();
   const bool label_shown = header.master_list().visible();
+  const AssetSource& assets = o.frame().shell().platform().assets;
   for (size_t i = 0; i < records.size(); ++i) {
     const int id = static_cast<int>(i);
     ProjectRow& entry = o.listing().emplace_back();
@@ -100,15 +101,15 @@ void ListingPage::fileLoaded(std::vector<protocol::ListingRecord> records) {
     void (ListingPage::*handler)(int) = nullptr;
     ListenerKey key;
     if (unset(o.master_id) || label_shown) {
-      row = std::make_unique<MasterList>(id, entry.record.titlename);
+      row = std::make_unique<MasterList>(assets, id, entry.record.titlename);
       handler = &ListingPage::onLiveClick;
       key = key_of<&ListingPage::onLiveClick>(this);
     } else if (o.forcedate == 1 || o.currentpage == 1) {
-      row = std::make_unique<MasterList>(id, entry.record.titlename);
+      row = std::make_unique<MasterList>(assets, id, entry.record.titlename);
       handler = &ListingPage::onDateClick;
       key = key_of<&ListingPage::onDateClick>(this);
     } else if (o.currentpage == 2) {
-      row = std::make_unique<List>(id, entry.record.titlename, entry.record.date_time,
+      row = std::make_unique<List>(assets, id, entry.record.titlename, entry.record.date_time,
                                    entry.actual(), entry.kpi());
       handler = &ListingPage::onClick;
       key = key_of<&ListingPage::onClick>(this);

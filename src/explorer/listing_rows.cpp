@@ -42,17 +42,20 @@ ListingRow::ListingRow(int id, std::string_view title) : id_(id), nume_(title) {
   face_->set_position(kMargin, 0);
 }
 
-MasterList::MasterList(int id, std::string_view title) : ListingRow(id, title) {
+MasterList::MasterList(const AssetSource& assets, int id, std::string_view title)
+    : ListingRow(id, title) {
   title_ = add_row_text(*face_, "titlename_", text_format(20, theme::kLightGrey, true), kInset, 0,
                         kFaceWidth - 2 * kInset - 28);
   title_->set_format({.size = 20, .color = theme::kLightGrey, .bold = true, .leading = 1});
   cut_to_lines(*title_, title, 2);
   title_->set_auto_size(AutoSize::kLeft);
   title_->set_y((kFaceHeight - title_->height()) / 2);
-  add_art(*face_, "explorer/icon_chevron.svg", kFaceWidth - kInset - 20, (kFaceHeight - 20) / 2);
+  add_art(assets, *face_, "explorer/icon_chevron.svg", kFaceWidth - kInset - 20,
+          (kFaceHeight - 20) / 2);
 }
 
-List::List(int id, std::string_view title, std::string_view start, KpiFigure actual, KpiFigure kpi)
+List::List(const AssetSource& assets, int id, std::string_view title, std::string_view start,
+           KpiFigure actual, KpiFigure kpi)
     : ListingRow(id, title) {
   constexpr double kTextWidth = kFaceWidth - 2 * kInset - 120;
   title_ = add_row_text(*face_, "titlename_",
@@ -61,7 +64,7 @@ List::List(int id, std::string_view title, std::string_view start, KpiFigure act
   cut_to_lines(*title_, title, 2);
   title_->set_auto_size(AutoSize::kLeft);
 
-  add_art(*face_, "explorer/icon_calendar.svg", kInset + 2, 70);
+  add_art(assets, *face_, "explorer/icon_calendar.svg", kInset + 2, 70);
   date_time_box_ = add_row_text(*face_, "date_time_", text_format(14, theme::kGrey), kInset + 22,
                                 67, kTextWidth - 22);
   cut_to_lines(*date_time_box_, start, 1);

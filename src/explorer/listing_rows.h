@@ -8,6 +8,7 @@
 
 namespace kestrum {
 
+class AssetSource;
 class Shape;
 class TextBox;
 
@@ -37,13 +38,14 @@ class ListingRow : public Container {
 // `MasterList`: a master event or a day, its title alone.
 class MasterList : public ListingRow {
  public:
-  MasterList(int id, std::string_view title);
+  MasterList(const AssetSource& assets, int id, std::string_view title);
 };
 
 // `List`: a project with its start, its KPI figures and the ring.
 class List : public ListingRow {
  public:
-  List(int id, std::string_view title, std::string_view start, KpiFigure actual, KpiFigure kpi);
+  List(const AssetSource& assets, int id, std::string_view title, std::string_view start,
+       KpiFigure actual, KpiFigure kpi);
   TextBox& date_time_() const { return *date_time_box_; }
   TextBox& actual_() const { return *actual_box_; }
   Shape& circle() const { return *circle_; }

@@ -15,13 +15,15 @@ constexpr double kRetryTop = 330;
 
 }  // namespace
 
-LoadingOverlay::LoadingOverlay(Loop& loop, DebugLog& log, Node& parent) : watchdog_(loop, log) {
+LoadingOverlay::LoadingOverlay(Loop& loop, DebugLog& log, const AssetSource& assets, Node& parent)
+    : watchdog_(loop, log) {
   checking_ = parent.emplace_child<Container>("checking");
   // The cover is one target over the whole window: nothing under it takes a touch.
-  checking_->add_child(load_svg_asset("explorer/overlay_cover.svg", "cover"));
-  busy_ = std::make_unique<BusyIndicator>(loop, *checking_, kStageWidth / 2, kBusyTop, kLoading);
+  checking_->add_child(load_svg_asset(assets, "explorer/overlay_cover.svg", "cover"));
+  busy_ = std::make_unique<BusyIndicator>(loop, assets, *checking_, kStageWidth / 2, kBusyTop,
+                                          kLoading);
   busy_->node().set_alpha(1);
-  panels_ = build_watchdog_panels(*checking_, kTimeoutTop, kRetryTop);
+  panels_ = build_watchdog_panels(assets, *checking_, kTimeoutTop, kRetryTop);
   watchdog_.attach_panels(panels_);
   watchdog_.set_countdown_zero_hook([this] {
     if (countdown_zero_) countdown_zero_();

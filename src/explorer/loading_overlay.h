@@ -9,6 +9,8 @@
 
 namespace kestrum {
 
+class AssetSource;
+
 class DebugLog;
 class Loop;
 
@@ -19,7 +21,7 @@ class LoadingOverlay {
  public:
   // Builds the overlay, hidden, as the top child of `parent`. It stands outside the
   // scrolled content, so that wherever the content is scrolled it covers what is in view.
-  LoadingOverlay(Loop& loop, DebugLog& log, Node& parent);
+  LoadingOverlay(Loop& loop, DebugLog& log, const AssetSource& assets, Node& parent);
   ~LoadingOverlay();
   LoadingOverlay(const LoadingOverlay&) = delete;
   LoadingOverlay& operator=(const LoadingOverlay&) = delete;

@@ -51,11 +51,12 @@ Container* add_layer(Node& parent, std::string name) {
 
 // An empty listing's notice, hidden: its artwork, a line and a hint, centred under the
 // header.
-Container* add_notice(Node& parent, std::string name, std::string_view title,
-                      std::string_view hint) {
+Container* add_notice(const AssetSource& assets, Node& parent, std::string name,
+                      std::string_view title, std::string_view hint) {
   Container* notice = add_layer(parent, std::move(name));
   constexpr double kTop = 250;
-  explorer_parts::add_art(*notice, "explorer/notice_empty.svg", (kStageWidth - 88) / 2, kTop);
+  explorer_parts::add_art(assets, *notice, "explorer/notice_empty.svg", (kStageWidth - 88) / 2,
+                          kTop);
   TextFormat line{.size = 21, .color = theme::kLightGrey, .align = Align::kCenter, .bold = true};
   explorer_parts::add_text(*notice, "notice_title", title, line, kMargin, kTop + 108,
                            kStageWidth - 2 * kMargin);
@@ -82,7 +83,8 @@ Overview::Overview(ExplorerFrame& frame, Node& explore_inter)
   overview_ = explore_inter.emplace_child<Container>("overview");
   build_layers();
   // Above the content, under the header: it covers whatever part of the content is in view.
-  checking_ = std::make_unique<LoadingOverlay>(frame.shell().platform().loop, log(), explore_inter);
+  checking_ = std::make_unique<LoadingOverlay>(frame.shell().platform().loop, log(),
+                                               frame.shell().platform().assets, explore_inter);
   checking_->set_countdown_zero_hook(bind_weak(weak(), &Overview::countdown_zero));
 }
 
@@ -105,8 +107,9 @@ void Overview::build_layers() {
   auto description = std::make_unique<TextBox>();
   description->set_name("Description");
   overview_description_ = overview_inter_->add_child(std::move(description));
-  no_live_event_ = add_notice(*overview_, "no_live_event", kNoLiveEvents, kNoLiveHint);
-  no_past_event_ = add_notice(*overview_, "no_past_event", kNoPastEvents, kNoPastHint);
+  const AssetSource& assets = frame().shell().platform().assets;
+  no_live_event_ = add_notice(assets, *overview_, "no_live_event", kNoLiveEvents, kNoLiveHint);
+  no_past_event_ = add_notice(assets, *overview_, "no_past_event", kNoPastEvents, kNoPastHint);
   close_overview_page();
 }
 

@@ -14,7 +14,7 @@ constexpr double kTextX = 56;
 constexpr double kPadding = 12;
 }  // namespace
 
-LoginErrorMessage::LoginErrorMessage(Node& parent, double x, double y) {
+LoginErrorMessage::LoginErrorMessage(const AssetSource& assets, Node& parent, double x, double y) {
   using namespace login_look;
   root_ = parent.emplace_child<Container>("error");
   root_->set_position(x, y);
@@ -23,7 +23,7 @@ LoginErrorMessage::LoginErrorMessage(Node& parent, double x, double y) {
   root_->set_touch_children(false);
   // The card grows with its text, so it is drawn rather than taken from fixed artwork.
   auto* card = root_->emplace_child<Shape>("error_card");
-  auto* icon = root_->add_child(load_svg_asset("login/error_icon.svg"));
+  auto* icon = root_->add_child(load_svg_asset(assets, "login/error_icon.svg"));
   auto* text = add_login_text(*root_, "error_text", "",
                               {.size = 15, .color = theme::kLightGrey, .leading = 2}, kTextX,
                               kPadding, kContentWidth - kTextX - kPadding);

@@ -12,16 +12,16 @@ constexpr double kTextInset = 52;
 constexpr double kTextHeight = 32;
 }  // namespace
 
-LoginField::LoginField(Node& parent, std::string field_name, std::string_view icon_file,
-                       std::string_view placeholder, double x, double y)
+LoginField::LoginField(const AssetSource& assets, Node& parent, std::string field_name,
+                       std::string_view icon_file, std::string_view placeholder, double x, double y)
     : placeholder_(placeholder) {
   using namespace login_look;
   row_ = parent.emplace_child<Container>(field_name + "_row");
   row_->set_position(x, y);
-  frame_ = row_->add_child(load_svg_asset("login/field_frame.svg"));
-  frame_focused_ = row_->add_child(load_svg_asset("login/field_frame_focused.svg"));
+  frame_ = row_->add_child(load_svg_asset(assets, "login/field_frame.svg"));
+  frame_focused_ = row_->add_child(load_svg_asset(assets, "login/field_frame_focused.svg"));
   frame_focused_->set_visible(false);
-  auto icon = load_svg_asset(icon_file);
+  auto icon = load_svg_asset(assets, icon_file);
   icon->set_position(kIconInset, (kFieldHeight - kIconSize) / 2);
   icon->set_touchable(false);
   row_->add_child(std::move(icon));

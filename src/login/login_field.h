@@ -8,13 +8,15 @@
 
 namespace kestrum {
 
+class AssetSource;
+
 // One input row of the form: a rounded frame, an icon and the text field itself, which
 // carries the field's name. The frame lights up while the field has the focus.
 class LoginField {
  public:
   // Builds the row under `parent` with its top left corner at (x, y).
-  LoginField(Node& parent, std::string field_name, std::string_view icon_file,
-             std::string_view placeholder, double x, double y);
+  LoginField(const AssetSource& assets, Node& parent, std::string field_name,
+             std::string_view icon_file, std::string_view placeholder, double x, double y);
   LoginField(const LoginField&) = delete;
   LoginField& operator=(const LoginField&) = delete;
   ~LoginField();

@@ -33,12 +33,13 @@ constexpr std::string_view kIdentityFields[] = {"username", "role", "idnum"};
 
 LoginForm::LoginForm(AppShell& shell, Node& parent)
     : shell_(shell), after_answer_(shell.platform().loop) {
+  const AssetSource& assets = shell.platform().assets;
   root_ = parent.emplace_child<Container>("login_scene2");
-  root_->add_child(load_svg_asset("login/form_background.svg", "form_art"));
+  root_->add_child(load_svg_asset(assets, "login/form_background.svg", "form_art"));
 
   back_button_ = root_->emplace_child<Button>("back_button", "", theme::kMinTouchTarget,
                                               theme::kMinTouchTarget, artwork_button());
-  back_button_->add_child(load_svg_asset("login/icon_back.svg"))->set_touchable(false);
+  back_button_->add_child(load_svg_asset(assets, "login/icon_back.svg"))->set_touchable(false);
   back_button_->set_position(kMargin - 16, kBackTop);
 
   add_login_text(*root_, "form_title", kFormTitle, title_format(), kMargin, kTitleTop,
@@ -46,18 +47,18 @@ LoginForm::LoginForm(AppShell& shell, Node& parent)
   add_login_text(*root_, "form_subtitle", kFormSubtitle, body_format(), kMargin, kSubtitleTop,
                  kContentWidth);
 
-  email_ = std::make_unique<LoginField>(*root_, "email_field", "login/icon_email.svg",
+  email_ = std::make_unique<LoginField>(assets, *root_, "email_field", "login/icon_email.svg",
                                         kEmailPlaceholder, kMargin, kEmailTop);
-  password_ = std::make_unique<LoginField>(*root_, "password_field", "login/icon_lock.svg",
+  password_ = std::make_unique<LoginField>(assets, *root_, "password_field", "login/icon_lock.svg",
                                            kPasswordPlaceholder, kMargin, kPasswordTop);
 
   login_button_ = root_->emplace_child<Button>("login_button", std::string(kSignIn), kContentWidth,
                                                kButtonHeight, primary_button());
   login_button_->set_position(kMargin, kButtonTop);
 
-  loading_ = std::make_unique<BusyIndicator>(shell_.platform().loop, *root_, kPanelWidth / 2,
-                                             kStatusTop + 16, kBusy);
-  error_ = std::make_unique<LoginErrorMessage>(*root_, kMargin, kStatusTop);
+  loading_ = std::make_unique<BusyIndicator>(shell_.platform().loop, assets, *root_,
+                                             kPanelWidth / 2, kStatusTop + 16, kBusy);
+  error_ = std::make_unique<LoginErrorMessage>(assets, *root_, kMargin, kStatusTop);
 
   add_login_text(*root_, "form_help", kHelp, small_format(Align::kCenter), kMargin, kHelpTop,
                  kContentWidth);

@@ -16,12 +16,12 @@ constexpr double kFooterTop = 744;
 
 }  // namespace
 
-LoginIntroPanel::LoginIntroPanel(Node& parent) {
+LoginIntroPanel::LoginIntroPanel(const AssetSource& assets, Node& parent) {
   using namespace login_look;
   root_ = parent.emplace_child<Container>("login_scene1");
-  root_->add_child(load_svg_asset("login/intro_background.svg", "intro_art"));
+  root_->add_child(load_svg_asset(assets, "login/intro_background.svg", "intro_art"));
 
-  auto logo = load_svg_asset("login/logo_mark.svg", "logo_mark");
+  auto logo = load_svg_asset(assets, "login/logo_mark.svg", "logo_mark");
   logo->set_position(kMargin, kLogoTop);
   root_->add_child(std::move(logo));
   add_login_text(*root_, "app_name", kAppName,

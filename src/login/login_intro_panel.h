@@ -4,10 +4,12 @@
 
 namespace kestrum {
 
+class AssetSource;
+
 // `login_scene1`: what the app is for, and the `login_button` that slides the form in.
 class LoginIntroPanel {
  public:
-  explicit LoginIntroPanel(Node& parent);
+  LoginIntroPanel(const AssetSource& assets, Node& parent);
   Node& node() const { return *root_; }
   Button& login_button() const { return *login_button_; }
 

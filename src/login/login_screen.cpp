@@ -5,7 +5,7 @@
 namespace kestrum {
 
 LoginScreen::LoginScreen(AppShell& shell, Node& login_bg)
-    : shell_(shell), intro_(login_bg), form_(shell, login_bg) {
+    : shell_(shell), intro_(shell.platform().assets, login_bg), form_(shell, login_bg) {
   intro_.login_button().on_tap().add<&LoginScreen::login_inter>(this);
 }
 

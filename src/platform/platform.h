@@ -15,6 +15,7 @@ class MediaSource;
 class Permissions;
 class GestureHub;
 class ImageLoader;
+class AssetSource;
 
 struct Platform {
   Clock& clock;
@@ -31,6 +32,8 @@ struct Platform {
   GestureHub& gestures;
   // Pictures fetched from addresses or decoded from bytes, for image boxes and the camera.
   ImageLoader& images;
+  // Where the artwork is found.
+  const AssetSource& assets;
 };
 
 }  // namespace kestrum

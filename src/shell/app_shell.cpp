@@ -111,7 +111,7 @@ void AppShell::enter_logo() {
   scale_mode_ = scale_mode_for(platform_.system.os_description());
   appVersion_ = platform_.system.package_version();
   platform_.log.write(appVersion_);
-  Node& logo = install_root(build_logo());
+  Node& logo = install_root(build_logo(platform_.assets));
   logo.set_alpha(0);
   fadeIn(logo);
   logo_timer_.start(kLogoWaitMs, [this] {
@@ -130,13 +130,13 @@ void AppShell::enter_login_or_explorer(Screen screen, const char* root_name) {
 
 void AppShell::enter_splash() {
   push_.tag_group(getdata("idnum"));
-  Node& splash = install_root(build_splash(getdata("username")));
+  Node& splash = install_root(build_splash(platform_.assets, getdata("username")));
   fadeIn(splash);
   splash_timer_.start(kSplashMs, [this] { show_screen(Screen::kExplorer); });
 }
 
 void AppShell::enter_update() {
-  Node& update = install_root(build_update(appVersion_));
+  Node& update = install_root(build_update(platform_.assets, appVersion_));
   update.set_alpha(0);
   fadeIn(update);
   if (auto* button = update.find_descendant("update_button")) {
@@ -146,7 +146,7 @@ void AppShell::enter_update() {
 }
 
 void AppShell::enter_connection_check() {
-  ConnectionCheckScreen screen = build_connection_check();
+  ConnectionCheckScreen screen = build_connection_check(platform_.assets);
   install_root(std::move(screen.root));
   watchdog_.attach_panels(screen.panels);
   watchdog_.revealTimer();

@@ -14,14 +14,14 @@ constexpr double kCaptionWidth = 160;
 constexpr double kCaptionHeight = 26;
 }  // namespace
 
-BusyIndicator::BusyIndicator(Loop& loop, Node& parent, double centre_x, double top,
-                             std::string_view caption_text)
+BusyIndicator::BusyIndicator(Loop& loop, const AssetSource& assets, Node& parent, double centre_x,
+                             double top, std::string_view caption_text)
     : loop_(loop) {
   root_ = parent.emplace_child<Container>("loading");
   root_->set_touchable(false);
   // The ring turns about its centre, so the artwork sits centred on the ring's origin.
   ring_ = root_->emplace_child<Container>("spinner");
-  auto art = load_svg_asset("shell/spinner.svg");
+  auto art = load_svg_asset(assets, "shell/spinner.svg");
   art->set_size(kRingSize, kRingSize);
   art->set_position(-kRingSize / 2, -kRingSize / 2);
   ring_->add_child(std::move(art));

@@ -6,6 +6,8 @@
 
 namespace kestrum {
 
+class AssetSource;
+
 // `loading`: a ring that turns while it is shown, beside a short caption (the sign-in form's,
 // the explorer's overlay). It turns only while visible, so a hidden indicator costs no frames.
 class BusyIndicator {
@@ -14,7 +16,8 @@ class BusyIndicator {
 
   // Builds the indicator under `parent`, centred on (centre_x, top + its height / 2),
   // hidden and transparent.
-  BusyIndicator(Loop& loop, Node& parent, double centre_x, double top, std::string_view caption);
+  BusyIndicator(Loop& loop, const AssetSource& assets, Node& parent, double centre_x, double top,
+                std::string_view caption);
   ~BusyIndicator();
   BusyIndicator(const BusyIndicator&) = delete;
   BusyIndicator& operator=(const BusyIndicator&) = delete;

@@ -13,24 +13,24 @@ namespace {
 constexpr double kBrandTop = 150;
 constexpr double kPanelTop = 480;
 
-std::unique_ptr<Node> branded_root(const char* name) {
+std::unique_ptr<Node> branded_root(const AssetSource& assets, const char* name) {
   auto root = std::make_unique<Container>(name);
-  screen_art::add_backdrop(*root);
+  screen_art::add_backdrop(assets, *root);
   return root;
 }
 
 }  // namespace
 
-std::unique_ptr<Node> build_logo() {
-  auto root = branded_root("logo");
-  screen_art::add_brand(*root, kBrandTop);
+std::unique_ptr<Node> build_logo(const AssetSource& assets) {
+  auto root = branded_root(assets, "logo");
+  screen_art::add_brand(assets, *root, kBrandTop);
   return root;
 }
 
-std::unique_ptr<Node> build_splash(const std::string& username) {
+std::unique_ptr<Node> build_splash(const AssetSource& assets, const std::string& username) {
   using namespace screen_art;
-  auto root = branded_root("splash");
-  add_centred_art(*root, "shell/splash_art.svg", "splash_art", 190);
+  auto root = branded_root(assets, "splash");
+  add_centred_art(assets, *root, "shell/splash_art.svg", "splash_art", 190);
   add_centred_text(*root, "welcome", "Welcome", text_format(36, theme::kLightGrey, true), 440);
   if (username != PreferenceStore::kNone) {
     add_centred_text(*root, "welcome_name", username, text_format(22, theme::kAccent, true), 496,
@@ -41,10 +41,10 @@ std::unique_ptr<Node> build_splash(const std::string& username) {
   return root;
 }
 
-std::unique_ptr<Node> build_update(const std::string& app_version) {
+std::unique_ptr<Node> build_update(const AssetSource& assets, const std::string& app_version) {
   using namespace screen_art;
-  auto root = branded_root("update_inter");
-  add_centred_art(*root, "shell/update_art.svg", "update_art", 200);
+  auto root = branded_root(assets, "update_inter");
+  add_centred_art(assets, *root, "shell/update_art.svg", "update_art", 200);
   add_centred_text(*root, "update_title", "Update required",
                    text_format(30, theme::kLightGrey, true), 424);
   add_centred_text(*root, "update_text",
@@ -61,11 +61,11 @@ std::unique_ptr<Node> build_update(const std::string& app_version) {
   return root;
 }
 
-ConnectionCheckScreen build_connection_check() {
+ConnectionCheckScreen build_connection_check(const AssetSource& assets) {
   ConnectionCheckScreen screen;
-  screen.root = branded_root("connection_check");
-  screen_art::add_brand(*screen.root, kBrandTop);
-  screen.panels = build_watchdog_panels(*screen.root, kPanelTop, kPanelTop);
+  screen.root = branded_root(assets, "connection_check");
+  screen_art::add_brand(assets, *screen.root, kBrandTop);
+  screen.panels = build_watchdog_panels(assets, *screen.root, kPanelTop, kPanelTop);
   return screen;
 }
 

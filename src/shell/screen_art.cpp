@@ -6,21 +6,22 @@
 
 namespace kestrum::screen_art {
 
-void add_backdrop(Node& parent) {
-  auto art = load_svg_asset("shell/backdrop.svg", "backdrop");
+void add_backdrop(const AssetSource& assets, Node& parent) {
+  auto art = load_svg_asset(assets, "shell/backdrop.svg", "backdrop");
   art->set_touchable(false);
   parent.add_child(std::move(art));
 }
 
-void add_centred_art(Node& parent, std::string_view file, std::string name, double top) {
-  auto art = load_svg_asset(file, std::move(name));
+void add_centred_art(const AssetSource& assets, Node& parent, std::string_view file,
+                     std::string name, double top) {
+  auto art = load_svg_asset(assets, file, std::move(name));
   art->set_position((kStageWidth - art->natural_width()) / 2, top);
   art->set_touchable(false);
   parent.add_child(std::move(art));
 }
 
-void add_brand(Node& parent, double top) {
-  add_centred_art(parent, "shell/logo_mark.svg", "logo_mark", top);
+void add_brand(const AssetSource& assets, Node& parent, double top) {
+  add_centred_art(assets, parent, "shell/logo_mark.svg", "logo_mark", top);
   add_centred_text(parent, "app_name", "KESTRUM", text_format(38, theme::kLightGrey, true),
                    top + 156);
   add_centred_text(parent, "app_line", "Field operations, in your pocket",

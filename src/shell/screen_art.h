@@ -8,6 +8,7 @@
 
 namespace kestrum {
 
+class AssetSource;
 class Node;
 class Shape;
 class TextBox;
@@ -19,12 +20,13 @@ inline constexpr double kStageWidth = 480;
 inline constexpr Rgb kCardBorder = 0x2A3140;
 
 // The brand backdrop: dark field, a soft glow behind the mark, faint contour lines.
-void add_backdrop(Node& parent);
+void add_backdrop(const AssetSource& assets, Node& parent);
 // The mark with the app's name and line under it; the mark's top at `top`.
-void add_brand(Node& parent, double top);
+void add_brand(const AssetSource& assets, Node& parent, double top);
 
 // Artwork from assets/ centred across the stage, its top at `top`, at its natural size.
-void add_centred_art(Node& parent, std::string_view file, std::string name, double top);
+void add_centred_art(const AssetSource& assets, Node& parent, std::string_view file,
+                     std::string name, double top);
 
 TextFormat text_format(double size, Rgb color, bool bold = false);
 // A centred text across `width` from `x`; wraps onto more lines when it does not fit.

@@ -1,5 +1,6 @@
 #include "shell/watchdog_panels.h"
 
+#include "platform/asset_source.h"
 #include "platform/display/button.h"
 #include "platform/display/container.h"
 #include "platform/display/multi_state_icon.h"
@@ -26,12 +27,12 @@ void build_timeout(Node& panel, WatchdogPanels& out) {
                    text_format(14, theme::kGrey), 118, 0, kCardWidth);
 }
 
-void build_retry(Node& panel, WatchdogPanels& out) {
+void build_retry(const AssetSource& assets, Node& panel, WatchdogPanels& out) {
   using namespace screen_art;
   add_card(panel, 0, 0, kCardWidth, kRetryHeight);
   auto icon = std::make_unique<MultiStateIcon>("error_icon");
   for (const char* file : {"shell/icon_waiting.svg", "shell/icon_offline.svg"}) {
-    icon->add_state(load_svg_asset(file))->set_touchable(false);
+    icon->add_state(load_svg_asset(assets, file))->set_touchable(false);
   }
   icon->set_position((kCardWidth - 72) / 2, 22);
   icon->set_touchable(false);
@@ -47,14 +48,15 @@ void build_retry(Node& panel, WatchdogPanels& out) {
 
 }  // namespace
 
-WatchdogPanels build_watchdog_panels(Node& parent, double timeout_top, double retry_top) {
+WatchdogPanels build_watchdog_panels(const AssetSource& assets, Node& parent, double timeout_top,
+                                     double retry_top) {
   WatchdogPanels out;
   auto timeout = std::make_unique<Container>("mc_timeout");
   build_timeout(*timeout, out);
   timeout->set_position(kCardX, timeout_top);
   timeout->set_visible(false);
   auto retry = std::make_unique<Container>("mc_retry");
-  build_retry(*retry, out);
+  build_retry(assets, *retry, out);
   retry->set_position(kCardX, retry_top);
   retry->set_visible(false);
   out.mc_timeout = parent.add_child(std::move(timeout));

@@ -3,6 +3,7 @@
 
 namespace kestrum {
 
+class AssetSource;
 class Button;
 class MultiStateIcon;
 class Node;
@@ -22,6 +23,7 @@ struct WatchdogPanels {
 
 // Builds both panels, hidden, as children of `parent`: `mc_timeout` with its top at
 // `timeout_top` and `mc_retry` with its top at `retry_top`, centred across the stage.
-WatchdogPanels build_watchdog_panels(Node& parent, double timeout_top, double retry_top);
+WatchdogPanels build_watchdog_panels(const AssetSource& assets, Node& parent, double timeout_top,
+                                     double retry_top);
 
 }  // namespace kestrum

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "child_process.h"
@@ -85,6 +86,33 @@ TEST_F(KestrumDriver, TheTabletDescriptionShowsTheWholeStage) {
   DriverProcess tablet({KESTRUM_PROGRAM, "--driver", "--data-dir", data_dir_, "--base-url",
                         kNoServer, "--os-description", "iPhone OS 10.3 iPad6,11"});
   EXPECT_EQ(tablet.send({{"cmd", "screen"}})["scale_mode"], "show_all");
+}
+
+// Installed as <prefix>/bin/kestrum with its artwork in <prefix>/share/kestrum/assets, the
+// program draws that artwork, and what the installed folder lacks comes from the build tree.
+TEST(KestrumProgram, AnInstalledProgramFindsItsArtworkBesideIt) {
+  namespace fs = std::filesystem;
+  const fs::path prefix = temp_folder("installed");
+  fs::create_directories(prefix / "bin");
+  fs::copy_file(KESTRUM_PROGRAM, prefix / "bin" / "kestrum");
+  fs::permissions(prefix / "bin" / "kestrum", fs::perms::owner_all);
+  const fs::path assets = prefix / "share" / "kestrum" / "assets";
+  fs::create_directories(assets);
+  fs::copy(KESTRUM_BUILD_ASSETS, assets, fs::copy_options::recursive);
+  // A backdrop of its own size tells the installed copy apart; the mark is left out.
+  std::ofstream(assets / "shell" / "backdrop.svg", std::ios::trunc)
+      << R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="60">)"
+      << R"(<rect width="120" height="60" fill="#FF0000"/></svg>)";
+  fs::remove(assets / "shell" / "logo_mark.svg");
+
+  DriverProcess installed({(prefix / "bin" / "kestrum").string(), "--driver", "--data-dir",
+                           temp_folder("installed-data"), "--base-url", kNoServer});
+  const Json backdrop = installed.send({{"cmd", "find"}, {"name", "backdrop"}})["nodes"][0];
+  EXPECT_EQ(backdrop["width"], 120);
+  EXPECT_EQ(backdrop["height"], 60);
+  const Json mark = installed.send({{"cmd", "find"}, {"name", "logo_mark"}})["nodes"][0];
+  EXPECT_GT(mark["width"].get<double>(), 0);
+  EXPECT_EQ(installed.finish(), 0);
 }
 
 TEST(KestrumProgram, AnswersOneLinePerCommandFromAShellPipe) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/asset_source.h"
 #include "platform/clock.h"
 #include "platform/debug_log.h"
 #include "platform/display/container.h"
@@ -17,7 +18,8 @@ struct WatchdogTest : ::testing::Test {
   Loop loop{clock};
   CollectingLog log;
   Stage stage;
-  WatchdogPanels panels = build_watchdog_panels(stage, 480, 480);
+  AssetSource assets = AssetSource::build_tree();
+  WatchdogPanels panels = build_watchdog_panels(assets, stage, 480, 480);
   ConnectionWatchdog watchdog{loop, log};
 
   WatchdogTest() { watchdog.attach_panels(panels); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/asset_source.h"
 #include "platform/capture/scripted_media_source.h"
 #include "platform/capture/scripted_permissions.h"
 #include "platform/clock.h"
@@ -32,8 +33,9 @@ struct TestPlatformOptions {
 // The device every unit test runs the app on: a virtual clock and its loop, a collecting
 // log, FakeHttp, an in-memory store, a recording system, a scripted push client, a stage,
 // scripted camera, library and permissions, the gestures over the stage, the image loader
-// (the real decoders, fetching through FakeHttp), and the `Platform` bundle of them. Make it the fixture's first member (or derive the
-// fixture from TestPlatformTest below) so it outlives whatever the test builds on it.
+// (the real decoders, fetching through FakeHttp), and the `Platform` bundle of them. Make it the
+// fixture's first member (or derive the fixture from TestPlatformTest below) so it outlives
+// whatever the test builds on it.
 //
 //   struct PageTest : TestPlatformTest {
 //     AppShell shell{platform, stage};
@@ -68,8 +70,9 @@ class TestPlatform {
   GestureHub gestures{stage};
   // The real decoders on one thread, fetching through FakeHttp.
   ImageLoader images{loop, http, 1};
-  Platform platform{clock, loop,   log,     http,        store,    system,
-                    push,  camera, library, permissions, gestures, images};
+  AssetSource assets = AssetSource::build_tree();
+  Platform platform{clock,  loop,    log,         http,     store,  system, push,
+                    camera, library, permissions, gestures, images, assets};
 
   // ---- time ---------------------------------------------------------------------------
   // Moves virtual time on by `ms`: every timer and frame due on the way runs at its own

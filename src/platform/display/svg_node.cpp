@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "build_config.h"
+#include "platform/asset_source.h"
 #include "platform/display/paint_context.h"
 
 namespace kestrum {
@@ -139,10 +139,11 @@ void SvgNode::paint(PaintContext& ctx) const {
   cairo_restore(cr);
 }
 
-std::unique_ptr<SvgNode> load_svg_asset(std::string_view file_name, std::string name) {
+std::unique_ptr<SvgNode> load_svg_asset(const AssetSource& assets, std::string_view file_name,
+                                        std::string name) {
   auto node = std::make_unique<SvgNode>();
   node->set_name(std::move(name));
-  node->load_file(std::string(build::kSourceDir) + "/assets/" + std::string(file_name));
+  if (auto path = assets.find(file_name)) node->load_file(path->string());
   return node;
 }
 

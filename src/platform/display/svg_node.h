@@ -42,7 +42,11 @@ class SvgNode : public Node {
   mutable std::shared_ptr<struct SvgCache> cache_;
 };
 
-// Loads a file from assets/ (the source tree's, as the build recorded it).
-std::unique_ptr<SvgNode> load_svg_asset(std::string_view file_name, std::string name = {});
+class AssetSource;
+
+// Loads an artwork file ("login/icon_back.svg") found through `assets`; the node is empty
+// (loaded() false) when no folder has it.
+std::unique_ptr<SvgNode> load_svg_asset(const AssetSource& assets, std::string_view file_name,
+                                        std::string name = {});
 
 }  // namespace kestrum
