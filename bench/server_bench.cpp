@@ -5,6 +5,8 @@
 // at 32 connections with and without a crowd of 1,000 idle and 64 slow-header connections
 // open beside it. Every figure is timed in turns (a block of each case, then again), so a
 // busy machine slows all of them alike; the figure is the median of the blocks.
+// "unknown endpoint" goes through the workers and the Service to a 404: the cost of the
+// hand-off from the polling threads, without the work of an endpoint.
 //   bench_server [SECONDS_PER_BLOCK=2] [ROUNDS=2]
 #include <stdio.h>
 #include <stdlib.h>
@@ -111,7 +113,7 @@ long number_after(const std::string& text, const std::string& label) {
   return at == std::string::npos ? 0 : std::atol(text.c_str() + at + label.size());
 }
 
-WrkResult wrk(int port, const std::string& target, int connections, int seconds) {
+WrkResult wrk(int port, const std::string& target, int connections, int seconds, bool answers_404) {
   const int threads = std::min(connections, 4);
   const std::string command = "wrk -t" + std::to_string(threads) + " -c" +
                               std::to_string(connections) + " -d" + std::to_string(seconds) +
@@ -126,7 +128,7 @@ WrkResult wrk(int port, const std::string& target, int connections, int seconds)
   WrkResult result;
   const size_t at = out.find("Requests/sec:");
   if (at != std::string::npos) result.requests_per_second = std::atof(out.c_str() + at + 13);
-  result.errors = number_after(out, "Non-2xx or 3xx responses:");
+  if (!answers_404) result.errors = number_after(out, "Non-2xx or 3xx responses:");
   const size_t socket_errors = out.find("Socket errors:");
   if (socket_errors != std::string::npos) {
     const std::string line =
@@ -145,6 +147,7 @@ struct Case {
   int port;
   std::string target;
   bool crowd = false;
+  bool answers_404 = false;
 };
 
 double median(std::vector<double> v) {
@@ -166,6 +169,9 @@ int main(int argc, char** argv) {
   for (int connections : {1, 32, 256}) {
     cases.push_back({"listing feed", connections, b.served.port, b.listing});
     cases.push_back({"fixed body", connections, b.fixed.port, b.listing});
+    // Through the workers and the Service, with no work at the end: what the hand-off costs.
+    cases.push_back(
+        {"unknown endpoint (404)", connections, b.served.port, "/kestrum/none.php", false, true});
     cases.push_back({"stored photo", connections, b.served.port, b.photo});
   }
   cases.push_back({"listing feed, quiet", 32, b.served.port, b.listing});
@@ -183,7 +189,7 @@ int main(int argc, char** argv) {
         crowd = std::make_unique<kestrum::bench::ConnectionHolder>(size);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
       }
-      const WrkResult r = wrk(c.port, c.target, c.connections, seconds);
+      const WrkResult r = wrk(c.port, c.target, c.connections, seconds, c.answers_404);
       if (crowd && (crowd->open_idle() < 1000 || crowd->open_slow() < 64)) {
         std::fprintf(stderr, "crowd short: %d idle, %d slow\n", crowd->open_idle(),
                      crowd->open_slow());

@@ -399,5 +399,44 @@ TEST_F(HostileTest, TheClientAddressIsTheForwardedOneOnlyBehindATrustedProxy) {
   }
 }
 
+TEST_F(HostileTest, ARoutedRequestWaitsWithoutAThreadWhileTheServiceGoesOn) {
+  HttpTuning tuning;
+  tuning.workers = 1;
+  http_ = std::make_unique<HttpServer>(*world.service, tuning, nullptr);
+  // A long poll: every exchange is kept until released, none answered on arrival.
+  std::mutex waiting_mutex;
+  std::vector<std::shared_ptr<Exchange>> waiting;
+  http_->route("/wait/", [&](const std::shared_ptr<Exchange>& exchange) {
+    std::lock_guard lock(waiting_mutex);
+    waiting.push_back(exchange);
+  });
+  const auto port = http_->bind("127.0.0.1", 0);
+  ASSERT_TRUE(port);
+  port_ = *port;
+  thread_ = std::thread([this] { http_->run(); });
+  std::vector<Socket> polls;
+  for (int i = 0; i < 100; ++i) {
+    polls.emplace_back(port_, "127.0.5.1");
+    polls.back().send(get("/wait/" + std::to_string(i)));
+  }
+  // A hundred waiting, one worker: the service still answers.
+  EXPECT_TRUE(fresh_client_answered());
+  for (int tries = 0; tries < 100; ++tries) {
+    {
+      std::lock_guard lock(waiting_mutex);
+      if (waiting.size() == polls.size()) break;
+    }
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  std::thread releaser([&] {
+    std::lock_guard lock(waiting_mutex);
+    for (auto& exchange : waiting) exchange->answer(Reply{200, "text/plain", "news\n"});
+  });
+  releaser.join();
+  for (auto& poll : polls) {
+    EXPECT_NE(poll.read_answers(1, milliseconds(5000)).find("news"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace kestrum::server::testing

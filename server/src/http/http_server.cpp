@@ -324,7 +324,7 @@ struct HttpServer::Callbacks {
       return queue(server, connection, slot, plain(503, "stopping\n"));
     }
     lock.unlock();
-    server.handler_(slot.exchange);
+    server.handler_for(exchange.request_.path)(slot.exchange);
     lock.lock();
     if (exchange.reply_) {
       Reply reply = std::move(*exchange.reply_);
@@ -412,6 +412,17 @@ void Exchange::answer(Reply reply) {
   // Suspended means the library will not touch the connection until it is resumed, so
   // the pointer is still good here.
   if (wake) server_.resume(*this);
+}
+
+void HttpServer::route(std::string prefix, RequestHandler handler) {
+  routes_.emplace_back(std::move(prefix), std::move(handler));
+}
+
+const RequestHandler& HttpServer::handler_for(const std::string& path) const {
+  for (const auto& [prefix, handler] : routes_) {
+    if (path.compare(0, prefix.size(), prefix) == 0) return handler;
+  }
+  return handler_;
 }
 
 void HttpServer::resume(Exchange& exchange) {

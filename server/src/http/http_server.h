@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "http/service.h"
 
@@ -105,6 +107,12 @@ class HttpServer {
   // Any thread, also before run().
   void stop();
 
+  // Requests whose path starts with `prefix` go to `handler` instead, on the polling
+  // thread: it must not block, and answers each exchange once, now or later (a long poll
+  // keeps it until there is something to say). A stop waits kStopGraceMs for exchanges
+  // still open, then answers them 503. Before run().
+  void route(std::string prefix, RequestHandler handler);
+
   // The same layer answering one fixed body at every path, on the polling threads: the
   // floor of the HTTP layer, for the benchmarks.
   static std::unique_ptr<HttpServer> fixed_body(std::string body, HttpTuning tuning);
@@ -114,9 +122,11 @@ class HttpServer {
   struct Callbacks;
 
   void resume(Exchange& exchange);
+  const RequestHandler& handler_for(const std::string& path) const;
   void shut_down();
 
   RequestHandler handler_;
+  std::vector<std::pair<std::string, RequestHandler>> routes_;
   HttpTuning tuning_;
   RequestLogger logger_;
   std::unique_ptr<WorkerPool> workers_;
