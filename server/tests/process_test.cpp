@@ -174,6 +174,28 @@ TEST_F(ProcessTest, TheDemoHasLiveAndPastWorkKpisFromNothingToOverTheTargetAndRe
   }
   EXPECT_EQ(lowest, 0);
   EXPECT_GT(highest, 100);
+  // One live day lists more projects than a screen shows, two of them under one title with
+  // different figures, and one title too long for two lines of a row.
+  size_t longest_day = 0;
+  bool twins = false, long_title = false;
+  for (const auto& master : masters) {
+    for (const auto& day : feed("/kestrum/list_date.php?idNum=" + u +
+                                "&barName=live&idMaster=" + master.at("projectid") + "&1")) {
+      const auto stands =
+          feed("/kestrum/list.php?idNum=" + u + "&barName=live&idDate=" + day.at("projectid") +
+               "&idMaster=" + master.at("projectid") + "&1");
+      longest_day = std::max(longest_day, stands.size());
+      for (size_t a = 0; a < stands.size(); ++a) {
+        long_title = long_title || stands[a].at("titlename").size() > 60;
+        for (size_t b = a + 1; b < stands.size(); ++b)
+          twins = twins || (stands[a].at("titlename") == stands[b].at("titlename") &&
+                            stands[a].at("actual") != stands[b].at("actual"));
+      }
+    }
+  }
+  EXPECT_GE(longest_day, 10u);
+  EXPECT_TRUE(twins);
+  EXPECT_TRUE(long_title);
   EXPECT_GT(photos, 20u);
   auto notes = kv("/kestrum/notification.php?barName=" + u + "&1");
   EXPECT_EQ(notes.at("status"), "yes");

@@ -259,6 +259,46 @@ std::vector<DemoMaster> demo_masters() {
   };
 }
 
+// Today's day of the roadshow is the long one: more stands than fit on a screen, two of one
+// title with different figures, and one title too long for a row's two lines.
+void add_long_day(std::vector<DemoMaster>& masters) {
+  struct Stand {
+    const char* title;
+    int kpi;
+    int pax;
+  };
+  const Stand stands[] = {
+      {"Pop-up Tasting Stand", 120, 30},
+      {"Food Hall Entrance", 200, 150},
+      {"Pop-up Tasting Stand", 80, 80},
+      {"Cinema Foyer Corner", 90, 0},
+      {"Grand Central Farmers' Market Weekend Tasting Pavilion and Family Fun Zone", 250, 95},
+      {"Supermarket Aisle 7", 160, 172},
+      {"Fitness Floor Smoothie Bar", 70, 21},
+      {"Kids' Play Area", 60, 45},
+      {"Rooftop Car Park Lift Lobby", 110, 12},
+      {"Garden Centre Checkout", 140, 140},
+  };
+  DemoDay& today = masters[0].days[2];
+  int i = 0;
+  for (const Stand& stand : stands) {
+    today.projects.push_back({stand.title,
+                              0,
+                              0,
+                              9 + i % 3,
+                              17 + i % 4,
+                              stand.kpi,
+                              "Eastgate Shopping Centre, 5 East Gate",
+                              52.3603 + 0.0004 * i,
+                              4.9355,
+                              "Hand out granola samples at the stand and log the day's stock",
+                              {stand.pax},
+                              {0, 1 + i % 6},
+                              0});
+    ++i;
+  }
+}
+
 std::string clock_text(int hour) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%02d:00 %s", hour % 12 == 0 ? 12 : hour % 12,
@@ -288,7 +328,9 @@ class Seeder {
   bool run() {
     if (sign_ins_.size() != 3 || !add_people()) return fail("cannot store the demo crew");
     int project_number = 0;
-    for (const auto& master : demo_masters()) {
+    std::vector<DemoMaster> masters = demo_masters();
+    add_long_day(masters);
+    for (const auto& master : masters) {
       if (!add_master(master, project_number)) return false;
     }
     return add_notifications();
