@@ -1,13 +1,20 @@
 #include "app/capture_services.h"
 
+#include "platform/capture/desktop_permissions.h"
+#include "platform/capture/v4l2_camera.h"
+
 namespace kestrum {
 
 CaptureServices make_device_capture(const AppOptions& options, Loop& loop, Stage& stage,
-                                    DebugLog& log) {
-  // Until the device sources are built, the desktop has neither camera nor library.
-  CaptureServices c = make_scripted_capture(options, loop, stage, log);
-  c.scripted_camera->set_supported(false);
-  c.scripted_library->set_supported(false);
+                                    DebugLog&) {
+  CaptureServices c;
+  auto camera = std::make_unique<V4l2Camera>(loop, stage, options.camera_device);
+  V4l2Camera* camera_ptr = camera.get();
+  c.camera = std::move(camera);
+  // Until the picker is built, the desktop has no photo library.
+  c.library = std::make_unique<ScriptedMediaSource>(loop, /*supported=*/false);
+  c.permissions = std::make_unique<DesktopPermissions>(
+      loop, [camera_ptr] { return camera_ptr->device_opens(); });
   return c;
 }
 

@@ -107,7 +107,7 @@ TEST_F(FixtureDriver, TypeGoesThroughTheInputsAllowedSet) {
   EXPECT_TRUE(driver_.send({{"cmd", "focus"}, {"name", "code"}})["ok"]);
   EXPECT_EQ(driver_.send({{"cmd", "type"}, {"text", "ab12 CD!"}})["text"], "AB12CD");
   EXPECT_EQ(driver_.send({{"cmd", "key"}, {"key", "backspace"}})["text"], "AB12C");
-  EXPECT_EQ(driver_.send({{"cmd", "key"}, {"key", "escape"}})["ok"], false);
+  EXPECT_EQ(driver_.send({{"cmd", "key"}, {"key", "tab"}})["ok"], false);
   EXPECT_TRUE(driver_.send({{"cmd", "blur"}})["ok"]);
   EXPECT_EQ(driver_.send({{"cmd", "type"}, {"text", "Z"}})["ok"], false);
   EXPECT_EQ(text_of("code"), "AB12C");

@@ -122,6 +122,9 @@ void DesktopApp::handle_key(const SDL_KeyboardEvent& event) {
     case SDLK_KP_ENTER:
       scene_.stage.key_enter();
       break;
+    case SDLK_ESCAPE:
+      scene_.stage.key_escape();
+      break;
     default:
       break;
   }

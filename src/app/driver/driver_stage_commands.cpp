@@ -120,8 +120,13 @@ DriverAnswer DriverSession::type(DriverArgs& args) {
 DriverAnswer DriverSession::key(DriverArgs& args) {
   const auto key = args.text("key");
   if (!key) return {};
+  if (*key == "escape") {
+    // Needs no field: it closes an open sheet.
+    target_.stage.key_escape();
+    return DriverAnswer::success();
+  }
   if (*key != "backspace" && *key != "enter")
-    return DriverAnswer::failure("key must be \"backspace\" or \"enter\"");
+    return DriverAnswer::failure("key must be \"backspace\", \"enter\" or \"escape\"");
   TextInput* input = target_.stage.focus();
   if (input == nullptr) return DriverAnswer::failure("no text input has the focus");
   // Enter may blur or even drop the field, so read its text only when it is still focused.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/capture/media_stream.h"
+#include "platform/image/image_limits.h"
 
 namespace kestrum {
 
@@ -12,7 +13,7 @@ class Loop;
 class WorkerThread;
 
 // No photo file larger than this is read.
-inline constexpr uint64_t kMaxMediaBytes = uint64_t{32} << 20;
+inline constexpr uint64_t kMaxMediaBytes = image_limits::kMaxEncodedBytes;
 
 // A photo a source handed over: its data are read through a stream opened on it.
 class MediaItem {

@@ -83,6 +83,9 @@ class Stage : public Node {
   void key_text(std::string_view utf8);
   void key_backspace();
   void key_enter();
+  // Escape closes whatever sheet is open; it goes to every listener, focus or not.
+  void key_escape() { escape_pressed.emit(); }
+  Signal<> escape_pressed;
   TextInput* focus() const;
   // nullptr blurs. Focus-out of the old field runs before focus-in of the new one.
   void set_focus(TextInput* input);

@@ -14,7 +14,7 @@ namespace kestrum {
 
 namespace {
 
-constexpr int kQuality = 50;
+constexpr int kUploadQuality = 50;
 
 // Cairo keeps ARGB32 as native-endian words: B, G, R, X in memory on little-endian hosts.
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -36,16 +36,26 @@ struct ErrorJump {
 
 void stay_quiet(j_common_ptr, int) {}
 
+// Rows of pixels in one of libjpeg's input layouts.
+struct Rows {
+  const uint8_t* data;
+  int width;
+  int height;
+  int stride;
+  J_COLOR_SPACE layout;
+  int components;
+};
+
 // Everything that decides the bytes is set here, explicitly.
-void configure(jpeg_compress_struct& cinfo, int width, int height) {
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 4;
-  cinfo.in_color_space = kCairoLayout;
+void configure(jpeg_compress_struct& cinfo, const Rows& rows, int quality) {
+  cinfo.image_width = static_cast<JDIMENSION>(rows.width);
+  cinfo.image_height = static_cast<JDIMENSION>(rows.height);
+  cinfo.input_components = rows.components;
+  cinfo.in_color_space = rows.layout;
   jpeg_set_defaults(&cinfo);
   jpeg_set_colorspace(&cinfo, JCS_YCbCr);
   // force_baseline: quantisation values stay within 8 bits, as a baseline SOF0 requires.
-  jpeg_set_quality(&cinfo, kQuality, TRUE);
+  jpeg_set_quality(&cinfo, quality, TRUE);
   cinfo.optimize_coding = FALSE;  // the standard Huffman tables set by jpeg_set_defaults
   cinfo.arith_code = FALSE;
   cinfo.num_scans = 0;  // sequential, one scan
@@ -67,10 +77,8 @@ void configure(jpeg_compress_struct& cinfo, int width, int height) {
   cinfo.write_Adobe_marker = FALSE;
 }
 
-}  // namespace
-
-std::vector<uint8_t> encode_jpeg(const Picture& picture) {
-  if (picture.empty() || picture.width() <= 0 || picture.height() <= 0) return {};
+std::vector<uint8_t> compress(const Rows& rows, int quality) {
+  if (rows.data == nullptr || rows.width <= 0 || rows.height <= 0) return {};
   jpeg_compress_struct cinfo{};
   ErrorJump error{};
   cinfo.err = jpeg_std_error(&error.manager);
@@ -86,13 +94,12 @@ std::vector<uint8_t> encode_jpeg(const Picture& picture) {
   }
   jpeg_create_compress(&cinfo);
   jpeg_mem_dest(&cinfo, &out, &out_size);
-  configure(cinfo, picture.width(), picture.height());
+  configure(cinfo, rows, quality);
   jpeg_start_compress(&cinfo, TRUE);
-  const uint8_t* data = picture.data();
-  const int stride = picture.stride();
   while (cinfo.next_scanline < cinfo.image_height) {
     // libjpeg takes rows as non-const pointers but only reads them.
-    JSAMPROW row = const_cast<JSAMPROW>(data + static_cast<size_t>(cinfo.next_scanline) * stride);
+    JSAMPROW row =
+        const_cast<JSAMPROW>(rows.data + static_cast<size_t>(cinfo.next_scanline) * rows.stride);
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -100,6 +107,20 @@ std::vector<uint8_t> encode_jpeg(const Picture& picture) {
   jpeg_destroy_compress(&cinfo);
   std::free(out);
   return bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encode_jpeg(const Picture& picture) {
+  if (picture.empty()) return {};
+  return compress(
+      {picture.data(), picture.width(), picture.height(), picture.stride(), kCairoLayout, 4},
+      kUploadQuality);
+}
+
+std::vector<uint8_t> encode_rgb_jpeg(const uint8_t* rgb, int width, int height, int stride,
+                                     int quality) {
+  return compress({rgb, width, height, stride, JCS_RGB, 3}, quality);
 }
 
 }  // namespace kestrum

@@ -13,4 +13,9 @@ class Picture;
 // nothing in the environment changes a setting. Empty for an empty picture or on failure.
 std::vector<uint8_t> encode_jpeg(const Picture& picture);
 
+// The same encoder over packed RGB rows (`stride` bytes each) at any quality from 1 to 100,
+// for pictures that are kept rather than uploaded (a camera's still).
+std::vector<uint8_t> encode_rgb_jpeg(const uint8_t* rgb, int width, int height, int stride,
+                                     int quality);
+
 }  // namespace kestrum
