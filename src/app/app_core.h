@@ -50,7 +50,7 @@ class AppCore {
   GestureHub& gestures() { return gestures_; }
   ImageLoader& images() { return images_; }
   // Requests whose answers have not yet been delivered, and picture loads not yet done.
-  int outstanding() const { return http_.outstanding() + images_.pending(); }
+  int outstanding() const { return http_.outstanding() + images_.pending() + capture_.pending(); }
   // The root's screen number (0 before the root shows one) and its stage scaling.
   int screen() const { return screen_number(shell_.current_screen()); }
   ScaleMode scale_mode() const { return shell_.scale_mode(); }

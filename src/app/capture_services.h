@@ -4,6 +4,7 @@
 #include "app/app_options.h"
 #include "platform/capture/media_source.h"
 #include "platform/capture/permissions.h"
+#include "platform/capture/photo_picker.h"
 #include "platform/capture/scripted_media_source.h"
 #include "platform/capture/scripted_permissions.h"
 #include "platform/capture/worker_thread.h"
@@ -29,6 +30,11 @@ struct CaptureServices {
   ScriptedMediaSource* scripted_camera = nullptr;
   ScriptedMediaSource* scripted_library = nullptr;
   ScriptedPermissions* scripted_permissions = nullptr;
+  // The real picker, wherever one is used; nullptr when none.
+  PhotoPicker* photo_picker = nullptr;
+
+  // Work the sources have under way (the picker's scan and thumbnails).
+  int pending() const { return photo_picker != nullptr ? photo_picker->pending() : 0; }
 };
 
 CaptureServices make_device_capture(const AppOptions& options, Loop& loop, Stage& stage,

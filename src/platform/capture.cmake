@@ -9,13 +9,16 @@ add_library(kestrum_capture STATIC
   ${CMAKE_CURRENT_LIST_DIR}/capture/file_bytes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capture/media_item.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capture/media_stream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/capture/photo_picker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/capture/picture_scan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capture/v4l2_camera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capture/v4l2_device.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capture/worker_thread.cpp
 )
 target_include_directories(kestrum_capture PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(kestrum_capture PUBLIC kestrum_platform kestrum_display
-  PRIVATE kestrum_image kestrum_jpeg_encoder PkgConfig::KESTRUM_CAPTURE_DEPS kestrum_warnings)
+  PRIVATE kestrum_image kestrum_jpeg_encoder kestrum_scroll PkgConfig::KESTRUM_CAPTURE_DEPS
+  kestrum_warnings)
 
 # The scripted sources and permissions of the unit tests and the driver.
 add_library(kestrum_capture_doubles STATIC

@@ -2,6 +2,7 @@
 add_executable(capture_tests
   ${CMAKE_CURRENT_LIST_DIR}/capture/camera_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capture/media_item_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/capture/photo_picker_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/capture/scripted_sources_test.cpp
 )
 target_link_libraries(capture_tests PRIVATE kestrum_capture kestrum_capture_doubles kestrum_image
