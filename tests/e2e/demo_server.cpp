@@ -17,8 +17,21 @@ DemoServer::DemoServer(std::string program, std::string data_dir, std::string lo
       log_path_(std::move(log_path)) {}
 
 bool DemoServer::start() {
-  if (!process_.start({program_, "--listen", "127.0.0.1:0", "--data", data_dir_, "--demo"},
-                      log_path_)) {
+  return launch("127.0.0.1:0");
+}
+
+bool DemoServer::restart() {
+  const std::string port = base_url_.substr(base_url_.rfind(':') + 1);
+  accounts_.clear();
+  return launch("127.0.0.1:" + port);
+}
+
+void DemoServer::kill() {
+  process_.kill_now();
+}
+
+bool DemoServer::launch(const std::string& listen) {
+  if (!process_.start({program_, "--listen", listen, "--data", data_dir_, "--demo"}, log_path_)) {
     error_ = process_.error();
     return false;
   }

@@ -23,6 +23,12 @@ class DemoServer {
   // Starts the server and waits for the address it prints; false when it never came.
   bool start();
   void stop();
+  // SIGKILL, as a crash ends it; then the same data again on the same port.
+  void kill();
+  bool restart();
+  // Stopped and continued: while paused, connections are accepted and never answered.
+  bool pause() { return process_.pause(); }
+  bool resume() { return process_.resume(); }
   bool running() const { return process_.running(); }
   // "http://127.0.0.1:PORT", valid after start().
   const std::string& base_url() const { return base_url_; }
@@ -33,6 +39,7 @@ class DemoServer {
   bool admin(const std::vector<std::string>& args);
 
  private:
+  bool launch(const std::string& listen);
   void read_accounts();
 
   std::string program_;

@@ -168,6 +168,14 @@ int ChildProcess::stop(int64_t grace_ms) {
   return status;
 }
 
+bool ChildProcess::pause() {
+  return pid_ > 0 && kill(pid_, SIGSTOP) == 0;
+}
+
+bool ChildProcess::resume() {
+  return pid_ > 0 && kill(pid_, SIGCONT) == 0;
+}
+
 void ChildProcess::kill_now() {
   if (pid_ > 0) kill(pid_, SIGKILL);
   stop(5000);

@@ -38,6 +38,10 @@ class ChildProcess {
   int stop(int64_t grace_ms);
   // SIGKILL at once, as a crash or a power cut ends a program, and reaps it.
   void kill_now();
+  // SIGSTOP and SIGCONT: a stopped program keeps its sockets, so connections to it are
+  // accepted by the system and never answered until it goes on.
+  bool pause();
+  bool resume();
 
  private:
   pid_t pid_ = -1;

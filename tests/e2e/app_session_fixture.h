@@ -1,0 +1,111 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "demo_server.h"
+#include "driver_client.h"
+
+// `kestrum --driver` against the reference server with its demo data, both in a temporary
+// folder that is kept when a test fails; a sign-in through the form as a person does it.
+namespace kestrum::e2e {
+
+namespace fs = std::filesystem;
+using Json = DriverClient::Json;
+
+// Virtual time the start-up may take: the logo, the check and its answers.
+inline constexpr int64_t kStartupLimitMs = 15000;
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  char chunk[4096];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+  return text;
+}
+
+class AppSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrum-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    server_ = std::make_unique<DemoServer>(KESTRUM_SERVER_PROGRAM, dir_ + "/server",
+                                           dir_ + "/server.log");
+    ASSERT_TRUE(server_->start()) << server_->error();
+    ASSERT_FALSE(server_->accounts().empty()) << "the demo printed no accounts";
+    base_url_ = server_->base_url();
+  }
+
+  void TearDown() override {
+    if (driver_) driver_->quit();
+    server_->stop();
+    if (!HasFailure())
+      fs::remove_all(dir_);
+    else
+      std::cerr << "kept the logs in " << dir_ << "\n";
+  }
+
+  // A new app process on the same store, as after closing and opening the app.
+  DriverClient& launch() {
+    if (driver_) driver_->quit();
+    driver_ = std::make_unique<DriverClient>();
+    EXPECT_TRUE(driver_->start(KESTRUM_APP_PROGRAM,
+                               {"--base-url", base_url_, "--data-dir", dir_ + "/app"},
+                               dir_ + "/driver.log"))
+        << driver_->error();
+    return *driver_;
+  }
+
+  const DemoAccount& account(int role) {
+    const auto& all = server_->accounts();
+    auto it = std::find_if(all.begin(), all.end(), [&](auto& a) { return a.role == role; });
+    return it != all.end() ? *it : all.front();
+  }
+
+  // Through the intro, into the form, and signed in by taps and typing.
+  void sign_in(DriverClient& app, const DemoAccount& who) {
+    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "login_button"}, {"under", "login_scene1"}}))
+        << app.error();
+    app.ok({{"cmd", "advance"}, {"ms", 1100}});
+    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "email_field"}})) << app.error();
+    // Typed in lower case, as people do: the field enters capitals.
+    std::string email = who.email;
+    std::transform(email.begin(), email.end(), email.begin(), ::tolower);
+    ASSERT_TRUE(app.ok({{"cmd", "type"}, {"text", email}})) << app.error();
+    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "password_field"}})) << app.error();
+    ASSERT_TRUE(app.ok({{"cmd", "type"}, {"text", who.password}})) << app.error();
+    EXPECT_EQ(app.shown("email_field").value("text", ""), who.email);
+    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "login_button"}, {"under", "login_scene2"}}))
+        << app.error();
+    ASSERT_EQ(app.wait_for_screen(4, 5000), 4) << "no welcome splash after signing in";
+    EXPECT_EQ(app.store_get("idnum"), std::to_string(who.id));
+    ASSERT_EQ(app.wait_for_screen(3, 3500), 3) << "the explorer did not follow the splash";
+    expect_not_logged(app, who.password);
+  }
+
+  // Neither the app's debug lines nor anything the app or the server wrote to its log
+  // files holds the secret.
+  void expect_not_logged(DriverClient& app, const std::string& secret) {
+    for (const std::string& line : app.log_lines())
+      EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    for (const char* file : {"/driver.log", "/server.log"}) {
+      EXPECT_EQ(read_file(dir_ + file).find(secret), std::string::npos) << file;
+    }
+  }
+
+  std::string dir_;
+  std::string base_url_;
+  std::unique_ptr<DemoServer> server_;
+  std::unique_ptr<DriverClient> driver_;
+};
+
+}  // namespace kestrum::e2e
