@@ -49,6 +49,7 @@ class AppCore {
   CaptureServices& capture() { return capture_; }
   GestureHub& gestures() { return gestures_; }
   ImageLoader& images() { return images_; }
+  const AssetSource& assets() const { return assets_; }
   // Requests whose answers have not yet been delivered, and picture loads not yet done.
   int outstanding() const { return http_.outstanding() + images_.pending() + capture_.pending(); }
   // The root's screen number (0 before the root shows one) and its stage scaling.

@@ -6,6 +6,7 @@
 
 #include "app/desktop/desktop_app.h"
 #include "app/desktop/sdl_window.h"
+#include "app/desktop/window_icon.h"
 #include "app/desktop_host.h"
 
 namespace kestrum {
@@ -25,6 +26,8 @@ int run_desktop_program(const AppOptions& options) {
     } else {
       DesktopHost host(options);
       AppCore& core = host.core();
+      if (const auto icon = core.assets().find("app/kestrum.svg"))
+        set_window_icon(window->sdl_window(), *icon);
       DesktopApp app({core.loop(), core.stage(), [&core] { return core.scale_mode(); },
                       [&core](double scale) { core.images().set_render_scale(scale); }},
                      *window);
