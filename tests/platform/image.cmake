@@ -9,14 +9,19 @@ target_include_directories(kestrum_image_fixtures PUBLIC ${CMAKE_CURRENT_LIST_DI
 target_link_libraries(kestrum_image_fixtures PUBLIC kestrum_display
   PRIVATE PkgConfig::KESTRUM_IMAGE_FIXTURE_DEPS)
 
+# Watches the process's heap (largest allocation, peak in use), for tests and benchmarks.
+add_library(kestrum_allocation_probe STATIC ${CMAKE_CURRENT_LIST_DIR}/image/allocation_probe.cpp)
+target_include_directories(kestrum_allocation_probe PUBLIC ${CMAKE_CURRENT_LIST_DIR}/image)
+target_link_libraries(kestrum_allocation_probe PRIVATE kestrum_warnings)
+
 add_executable(image_tests
-  ${CMAKE_CURRENT_LIST_DIR}/image/allocation_probe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image/bitmap_display_size_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image/decode_pool_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image/decode_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image/scaled_decode_test.cpp
 )
-target_link_libraries(image_tests PRIVATE kestrum_image kestrum_image_fixtures GTest::gtest_main
+target_link_libraries(image_tests PRIVATE kestrum_image kestrum_image_fixtures
+  kestrum_allocation_probe GTest::gtest_main
   kestrum_warnings)
 gtest_discover_tests(image_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
 

@@ -3,9 +3,13 @@
 
 namespace kestrum::allocation_probe {
 
-// The largest single heap allocation made by anything in the process (our code and the
-// libraries alike) since the last reset().
+// Watches every heap allocation of the process (our code and the libraries alike).
+// The largest single allocation since reset():
 void reset();
 size_t largest();
+// The most heap in use at once since reset_peak(), and what is in use now:
+void reset_peak();
+size_t peak_bytes();
+size_t live_bytes();
 
 }  // namespace kestrum::allocation_probe

@@ -246,7 +246,7 @@ Rgba8 photo_like(int w, int h, uint32_t seed) {
   for (auto& b : blobs)
     b = {unit(rng) * w,   unit(rng) * h,   (0.05 + 0.2 * unit(rng)) * std::min(w, h),
          unit(rng) * 160, unit(rng) * 160, unit(rng) * 160};
-  std::normal_distribution<double> noise(0, 5.0);
+  std::normal_distribution<double> noise(0, 6.0);
   for (int y = 0; y < h; ++y) {
     uint8_t* p = &out.pixels[size_t(y) * w * 4];
     const double fy = double(y) / h;
