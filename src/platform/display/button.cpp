@@ -47,6 +47,13 @@ void Button::set_enabled(bool v) {
   invalidate();
 }
 
+void Button::set_inert(bool v) {
+  if (inert_ == v) return;
+  inert_ = v;
+  if (v) pressed_ = false;
+  invalidate();
+}
+
 void Button::set_style(ButtonStyle style) {
   style_ = std::move(style);
   label_->set_format(style_.label);
@@ -71,7 +78,7 @@ void Button::place_label() {
 }
 
 void Button::set_pressed(bool down) {
-  const bool look = down && enabled_;
+  const bool look = down && enabled();
   if (pressed_ == look) return;
   pressed_ = look;
   invalidate();

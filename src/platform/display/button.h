@@ -24,17 +24,22 @@ struct ButtonStyle {
 
 // A rounded box with a centred label (a child named "label") and any artwork added as
 // further children. While pressed it lightens; a disabled button is dimmed and its own
-// listeners do not run (events still bubble to its ancestors).
+// listeners do not run (events still bubble to its ancestors). An inert button is like a
+// disabled one but keeps its full opacity, for a caller that shows the state with the
+// node's own alpha.
 class Button : public Node {
  public:
   Button(std::string name, std::string label, double width, double height, ButtonStyle style = {});
   std::string_view kind() const override { return "button"; }
   std::string text() const override;
-  bool enabled() const override { return enabled_; }
+  bool enabled() const override { return enabled_ && !inert_; }
 
   void set_label(std::string label);
   TextBox* label_box() const { return label_; }
   void set_enabled(bool v);
+  // No press look and no listeners of its own, without dimming itself.
+  void set_inert(bool v);
+  bool inert() const { return inert_; }
   bool pressed() const { return pressed_; }
   const ButtonStyle& style() const { return style_; }
   void set_style(ButtonStyle style);
@@ -47,7 +52,7 @@ class Button : public Node {
   void paint(PaintContext& context) const override;
   std::optional<Rect> content_bounds() const override;
   bool hit_self(Point local) const override;
-  bool takes_pointer_events() const override { return enabled_; }
+  bool takes_pointer_events() const override { return enabled(); }
   double alpha_factor() const override;
   void set_pressed(bool down) override;
 
@@ -58,6 +63,7 @@ class Button : public Node {
   double box_w_, box_h_;
   TextBox* label_ = nullptr;
   bool enabled_ = true;
+  bool inert_ = false;
   bool pressed_ = false;
 };
 

@@ -121,5 +121,20 @@ TEST_F(PointerTest, DisabledButtonTakesTheTouchButItsListenersStayQuiet) {
   EXPECT_FALSE(b->pressed());
 }
 
+TEST_F(PointerTest, AnInertButtonIsQuietWithoutAPressLookAndComesBack) {
+  auto* b = stage.emplace_child<Button>("map", "Map", 100, 50);
+  listen(*b);
+  b->set_inert(true);
+  EXPECT_FALSE(b->enabled());
+  stage.press(50, 25);
+  EXPECT_FALSE(b->pressed());
+  stage.release(50, 25);
+  EXPECT_TRUE(events.empty());
+  b->set_inert(false);
+  EXPECT_TRUE(b->enabled());
+  tap(50, 25);
+  EXPECT_EQ(events, (std::vector<std::string>{"press:map<map", "release:map<map", "tap:map<map"}));
+}
+
 }  // namespace
 }  // namespace kestrum
