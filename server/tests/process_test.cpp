@@ -150,12 +150,20 @@ TEST_F(ProcessTest, TheDemoHasLiveAndPastWorkKpisFromNothingToOverTheTargetAndRe
   ASSERT_GE(projects.size(), 6u);
   double lowest = 1e9, highest = 0;
   size_t photos = 0;
+  // The project page's cases: a venue without a map pin, a crew of one and one of nine,
+  // and a description long enough to scroll the page far.
+  int without_map = 0, crews_of_one = 0;
+  long largest_crew = 0;
+  size_t longest_description = 0;
   for (const auto& p : projects) {
     const double percent = std::stod(p.at("actual")) * 100 / std::stod(p.at("kpi"));
     lowest = std::min(lowest, percent);
     highest = std::max(highest, percent);
-    EXPECT_FALSE(p.at("google_map").empty());
-    EXPECT_GE(std::count(p.at("crew").begin(), p.at("crew").end(), ',') + 1, 2);
+    if (p.at("google_map").empty()) ++without_map;
+    const auto members = std::count(p.at("crew").begin(), p.at("crew").end(), ',') + 1;
+    largest_crew = std::max<long>(largest_crew, members);
+    if (members == 1) ++crews_of_one;
+    longest_description = std::max(longest_description, p.at("description").size());
     const std::string query = "&days=" + p.at("days") + "&projectid=" + p.at("projectid") + "&1";
     for (const auto& day : feed("/kestrum/checkinrecord.php?roles=1&crewnames=" + p.at("crew") +
                                 "&idName=" + u + query)) {
@@ -197,6 +205,10 @@ TEST_F(ProcessTest, TheDemoHasLiveAndPastWorkKpisFromNothingToOverTheTargetAndRe
   EXPECT_TRUE(twins);
   EXPECT_TRUE(long_title);
   EXPECT_GT(photos, 20u);
+  EXPECT_EQ(without_map, 1);
+  EXPECT_EQ(crews_of_one, 1);
+  EXPECT_EQ(largest_crew, 9);
+  EXPECT_GT(longest_description, 800u);
   auto notes = kv("/kestrum/notification.php?barName=" + u + "&1");
   EXPECT_EQ(notes.at("status"), "yes");
   EXPECT_NE(notes.at("name").find("<b>"), std::string::npos);

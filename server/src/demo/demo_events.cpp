@@ -55,7 +55,12 @@ const Person kCrew[] = {
     {"Jonah Park", "JONAH.PARK@CREW.KESTRUM.DEMO", 0xB388EB},
     {"Lena Fischer", "LENA.FISCHER@CREW.KESTRUM.DEMO", 0x8AC926},
     {"Omar Haddad", "OMAR.HADDAD@CREW.KESTRUM.DEMO", 0xF4A259},
+    {"Hana Sato", "HANA.SATO@CREW.KESTRUM.DEMO", 0x4CC9F0},
+    {"Diego Alvarez", "DIEGO.ALVAREZ@CREW.KESTRUM.DEMO", 0xE76F51},
 };
+
+// A venue given at (0, 0) has no map pin: its map link stays empty.
+constexpr double kNoPin = 0;
 
 const char* const kAudience[] = {"Students", "Families", "Professionals", "Seniors"};
 const int kAudienceMix[][4] = {
@@ -123,7 +128,17 @@ std::vector<DemoMaster> demo_masters() {
            "Central Station, Main Concourse, Station Square 1",
            52.3791,
            4.9003,
-           "Catch the commuter rush with breakfast samples over three days",
+           "Catch the commuter rush with breakfast samples over three days.\n\n"
+           "Set up by 06:30 at the foot of the main stairs, between the ticket hall and "
+           "platform 2. Station staff open the service door behind the flower stall; the "
+           "cart, the cooler and two boxes of cups are waiting there from the night before.\n\n"
+           "From 07:00 to 09:30 the rush comes in waves with every arriving train. Keep the "
+           "tray full and the pitch short: one sample, one line about the new range, and a "
+           "loyalty card for anyone who stops. Count every sample handed out on the clicker.\n\n"
+           "Between 10:00 and 16:00 it is quieter: restock, take photos of the stand and the "
+           "crowd, and enter the morning's stock figures. The evening rush runs from 16:30; "
+           "pack down by 19:00 and leave the concourse as you found it, with the closing "
+           "stock entered before you go",
            {140, 52},
            {0, 1, 6},
            3},
@@ -134,11 +149,11 @@ std::vector<DemoMaster> demo_masters() {
            17,
            200,
            "Harbourfront Market, Stall 18, Quay Road",
-           52.3765,
-           4.9180,
+           kNoPin,
+           kNoPin,
            "Sell the spring range at the weekend market",
            {200},
-           {0, 2},
+           {0},
            2}}},
         {0,
          {{"Eastgate Shopping Centre",
@@ -152,7 +167,7 @@ std::vector<DemoMaster> demo_masters() {
            4.9355,
            "Open the booth by the food hall and log the day's stock",
            {},
-           {0, 3, 4},
+           {0, 1, 2, 3, 4, 5, 6, 7, 8},
            0}}},
         {3,
          {{"Lakeside Expo Hall B",
@@ -307,6 +322,7 @@ std::string clock_text(int hour) {
 }
 
 std::string map_link(double lat, double lon) {
+  if (lat == kNoPin && lon == kNoPin) return {};
   char buffer[160];
   std::snprintf(buffer, sizeof buffer,
                 "https://www.openstreetmap.org/?mlat=%.4f&mlon=%.4f#map=18/%.4f/%.4f", lat, lon,
