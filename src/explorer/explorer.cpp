@@ -97,10 +97,10 @@ void Explorer::inner_back() {
   // The pages add their steps in place: the notification page after the project list,
   // then the viewer, the camera page, the project page and the records pages.
   static constexpr Step kSteps[] = {
-      &Explorer::back_first,
-      &Explorer::back_from_days,
-      &Explorer::back_from_projects,
-      &Explorer::back_from_project_level,
+      &Explorer::back_first,         &Explorer::back_from_days,
+      &Explorer::back_from_projects, &Explorer::back_from_viewer,
+      &Explorer::back_from_camera,   &Explorer::back_from_project_page,
+      &Explorer::back_from_records,  &Explorer::back_from_project_level,
   };
   for (Step step : kSteps) {
     if ((this->*step)() == Then::kStop) return;
@@ -152,6 +152,52 @@ Explorer::Then Explorer::back_from_projects() {
   }
   overview_->live();
   return Then::kContinue;
+}
+
+Explorer::Then Explorer::back_from_viewer() {
+  // Only a viewer standing fully in is open; one still sliding is not.
+  if (bigPhoto_->x() != 0) return Then::kContinue;
+  overview_->photoback();
+  renew_scroller(overview_->node());
+  return Then::kStop;
+}
+
+Explorer::Then Explorer::back_from_camera() {
+  if (!overview_->camera_canvas().visible()) return Then::kContinue;
+  header_->not_button().set_visible(true);
+  overview_->loading("hi");
+  overview_->camera_canvas().set_visible(false);
+  overview_->checker();
+  return Then::kStop;
+}
+
+Explorer::Then Explorer::back_from_project_page() {
+  Node& inner = overview_->inner();
+  if (!inner.visible()) return Then::kContinue;
+  header_->not_button().set_visible(true);
+  inner.set_visible(false);
+  overview_reveal_header();
+  overview_->checker();
+  inner.set_height(0);
+  navigation_.ismaster = false;
+  return Then::kContinue;
+}
+
+Explorer::Then Explorer::back_from_records() {
+  Node& records = overview_->checkinRecord_inter();
+  if (!records.visible()) return Then::kContinue;
+  header_->not_button().set_visible(true);
+  get_kpi();
+  overview_->checker();
+  // The overlay stays up until the KPI answer dismisses it.
+  overview_->loading();
+  records.set_visible(false);
+  Node& inner = overview_->inner();
+  inner.set_visible(true);
+  inner.set_height(overview_->currentHeight);
+  navigation_.ismaster = false;
+  records.remove_all_children();
+  return Then::kStop;
 }
 
 Explorer::Then Explorer::back_from_project_level() {

@@ -27,7 +27,7 @@ class Explorer : public ScreenContent, public ExplorerFrame {
   Explorer& operator=(const Explorer&) = delete;
 
   Overview& overview() { return *overview_; }
-  Node& bigPhoto() const { return *bigPhoto_; }
+  Node& bigPhoto() override { return *bigPhoto_; }
   // The scroller, or nullptr once logout discarded it.
   TouchScroller* scroller() { return scroller_.get(); }
 
@@ -42,6 +42,8 @@ class Explorer : public ScreenContent, public ExplorerFrame {
   void overview_reveal_header();
   // Back: one ordered decision list; also called with no event.
   void inner_back();
+  // The open project's KPI figures asked for again (leaving a records page).
+  void get_kpi() { overview_->project_page().get_kpi(); }
 
   // ExplorerFrame.
   AppShell& shell() override { return shell_; }
@@ -61,6 +63,10 @@ class Explorer : public ScreenContent, public ExplorerFrame {
   Then back_first();
   Then back_from_days();
   Then back_from_projects();
+  Then back_from_viewer();
+  Then back_from_camera();
+  Then back_from_project_page();
+  Then back_from_records();
   Then back_from_project_level();
   // Puts the tab back as it was before the overview page opened.
   void restore_listing_tab();

@@ -24,6 +24,8 @@ class ExplorerFrame {
   virtual ExplorerHeader& header() = 0;
   virtual TapRule& tap_rule() = 0;
   virtual NavigationState& navigation() = 0;
+  // The photo viewer `bigPhoto`, above the content and the header.
+  virtual Node& bigPhoto() = 0;
   // The content at (0, 0) under the scroller, measured now and shown from its top.
   virtual void renew_scroller(Node& content) = 0;
   // The scroller lets go of its content, which shows from its top again.

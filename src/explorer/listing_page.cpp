@@ -36,6 +36,7 @@ void ListingPage::live(int status) {
   if (std::optional<HttpRequest> built = select_request(status)) last_request_ = std::move(built);
 
   o.listing().clear();
+  o.new_listing();
   o.holderArray().clear();
   o.new_row_container();
   // Nothing was ever built (no rule matched before any request): nothing to send.

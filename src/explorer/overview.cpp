@@ -97,6 +97,7 @@ Overview::~Overview() {
 void Overview::build_layers() {
   inner_page_ = add_layer(*overview_, "inner");
   inner_page_->emplace_child<Container>("inner_text");
+  project_page_ = std::make_unique<ProjectPage>(*this, *inner_page_);
   camera_canvas_ = add_layer(*overview_, "camera_canvas");
   checkinRecord_inter_ = add_layer(*overview_, "checkinRecord_inter");
   notification_list_ = add_layer(*overview_, "notification_list");
@@ -135,8 +136,17 @@ void Overview::note_page_heights() {
 
 // ---- listing --------------------------------------------------------------------------
 
-void Overview::inner_(int /*index*/) {
-  // The project page builds itself here from the entry at `current_inner`.
+void Overview::inner_(int index) {
+  project_page_->inner_(index);
+}
+
+void Overview::checker(int /*status*/) {}
+
+void Overview::photoback() {
+  Node& viewer = frame_.bigPhoto();
+  photo_slide_ = std::make_unique<Tween>(
+      frame_.shell().platform().loop, [&viewer](double x) { viewer.set_x(x); }, viewer.x(),
+      kStageWidth, ProjectPage::kSlideSeconds, Ease::kSineIn, viewer.weak_ptr());
 }
 
 ProjectRow* Overview::selected() {
@@ -171,6 +181,7 @@ DebugLog& Overview::log() {
 }
 
 OverlayRequest Overview::begin_request() {
+  ++overlay_generation_;
   clearRetrylistener();
   checking_->revealTimer();
   log().write("request from server");

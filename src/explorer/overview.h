@@ -10,6 +10,8 @@
 #include "explorer/listing_page.h"
 #include "explorer/loading_overlay.h"
 #include "explorer/overlay_request.h"
+#include "explorer/project_actions.h"
+#include "explorer/project_page.h"
 #include "explorer/project_row.h"
 #include "explorer/request_slot.h"
 #include "platform/display/container.h"
@@ -56,6 +58,23 @@ class Overview {
   ListingPage& listing_page() { return listing_page_; }
   // Opens the project page for listing entry `index` (the project page's own step).
   void inner_(int index);
+  ProjectPage& project_page() { return *project_page_; }
+  // What the project page's records and camera buttons open; none (nullptr) until the
+  // records and capture code set theirs, and then the buttons open nothing. Not owned: whoever
+  // sets it clears it before it goes.
+  ProjectActions* project_actions() const { return project_actions_; }
+  void set_project_actions(ProjectActions* actions) { project_actions_ = actions; }
+  // Counts the listings: a fresh one bumps it, so an answer sent for an older listing
+  // knows its index no longer means the same project.
+  uint64_t listing_generation() const { return listing_generation_; }
+  void new_listing() { ++listing_generation_; }
+  // Counts the requests that put the overlay up with a countdown of their own.
+  uint64_t overlay_generation() const { return overlay_generation_; }
+  // The background badge refresh; the notification page fills it in (until then it sends
+  // nothing).
+  void checker(int status = 0);
+  // Slides the photo viewer out to the right; the photo stays in it.
+  void photoback();
 
   // ---- listing state ------------------------------------------------------------------
   int currentpage = 0;
@@ -154,6 +173,11 @@ class Overview {
   std::unique_ptr<Node> pending_row_container_;
 
   ListingPage listing_page_{*this};
+  std::unique_ptr<ProjectPage> project_page_;
+  ProjectActions* project_actions_ = nullptr;
+  uint64_t listing_generation_ = 0;
+  uint64_t overlay_generation_ = 0;
+  std::unique_ptr<Tween> photo_slide_;
   RequestSlot feed_slot_{"feed"};
   RequestSlot key_value_slot_{"key-value"};
   std::vector<ListenerKey> retry_bound_;

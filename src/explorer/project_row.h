@@ -4,6 +4,7 @@
 
 #include "explorer/kpi_ring.h"
 #include "protocol/listing_record.h"
+#include "protocol/numbers.h"
 
 namespace kestrum {
 
@@ -18,6 +19,14 @@ struct ProjectRow {
     return received_actual ? KpiFigure(*received_actual) : KpiFigure(record.actual);
   }
   KpiFigure kpi() const { return received_kpi ? KpiFigure(*received_kpi) : KpiFigure(record.kpi); }
+  // The figures as the page writes them: the received text, or the number in its shortest
+  // form.
+  std::string actual_text() const {
+    return received_actual ? *received_actual : protocol::number_text(record.actual);
+  }
+  std::string kpi_text() const {
+    return received_kpi ? *received_kpi : protocol::number_text(record.kpi);
+  }
 };
 
 }  // namespace kestrum
