@@ -78,6 +78,10 @@ ProjectPage::ProjectPage(Overview& overview, Node& inner)
   build();
 }
 
+const AssetSource& ProjectPage::assets() const {
+  return overview_.frame().shell().platform().assets;
+}
+
 ProjectPage::~ProjectPage() {
   unbind_buttons();
 }
@@ -101,7 +105,7 @@ Button* ProjectPage::add_button(std::string name, std::string label, std::string
                                 double width, double height, bool primary) {
   Button* button = inner_text_->emplace_child<Button>(std::move(name), std::move(label), width,
                                                       height, face_style(primary));
-  if (!icon.empty()) explorer_parts::add_art(*button, icon, 16, (height - 22) / 2);
+  if (!icon.empty()) explorer_parts::add_art(assets(), *button, icon, 16, (height - 22) / 2);
   button->set_x(kLeft);
   return button;
 }
@@ -122,7 +126,7 @@ void ProjectPage::build() {
   inner_text_ = inner_page_.emplace_child<Container>("inner_text");
   inner_text_->set_x(kBlockX);
 
-  explorer_parts::add_art(*inner_text_, "explorer/icon_calendar.svg", kLeft, kDateY + 3);
+  explorer_parts::add_art(assets(), *inner_text_, "explorer/icon_calendar.svg", kLeft, kDateY + 3);
   date_time_ =
       explorer_parts::add_text(*inner_text_, "date_time", "", text_format(15, theme::kMidGrey),
                                kLeft + 22, kDateY, kWidth - 22);
@@ -149,7 +153,7 @@ void ProjectPage::build() {
   checkin_button_ =
       add_button("checkin_button", "Check in", "", kCheckinWidth, kCheckinHeight, true);
   // The mark stands left of the label, which moves over to make room for it.
-  explorer_parts::add_art(*checkin_button_, "explorer/icon_checkin.svg", 14,
+  explorer_parts::add_art(assets(), *checkin_button_, "explorer/icon_checkin.svg", 14,
                           (kCheckinHeight - 20) / 2);
   checkin_button_->label_box()->set_x(12);
   checkin_button_->set_x(kLeft + kWidth - kCheckinWidth);

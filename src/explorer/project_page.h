@@ -14,6 +14,7 @@
 
 namespace kestrum {
 
+class AssetSource;
 class Overview;
 struct ProjectRow;
 
@@ -66,6 +67,7 @@ class ProjectPage {
   };
 
   void build();
+  const AssetSource& assets() const;
   TextBox* add_section(std::string name, double width);
   Button* add_button(std::string name, std::string label, std::string_view icon, double width,
                      double height, bool primary);
