@@ -1,5 +1,6 @@
 // Cold start of `kestrum --driver` to its first answered command, next to the floor (a bare
-// Cairo + Pango program); and the CPU an idle desktop window uses under Xvfb.
+// Cairo + Pango program), the two started in turns; and the CPU an idle desktop window uses
+// under Xvfb.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 
 #include "child_process.h"
 #include "desktop_process.h"
+#include "in_turns.h"
 
 namespace {
 
@@ -27,11 +29,7 @@ std::string temp_dir(const char* label) {
   return mkdtemp(pattern.data()) != nullptr ? pattern : std::string("/tmp");
 }
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using kestrum::bench::median_of;
 
 std::vector<double> driver_ms;
 std::vector<double> floor_ms;
@@ -50,37 +48,42 @@ double time_to_first_line(const std::vector<std::string>& argv, const std::strin
   return line ? ms : -1;
 }
 
-void run_start(benchmark::State& state, const std::vector<std::string>& argv,
-               const std::string& send, std::vector<double>& samples) {
+const std::vector<std::string> driver_argv(const std::string& data) {
+  return {KESTRUM_PROGRAM, "--driver", "--data-dir", data, "--base-url", "http://127.0.0.1:1"};
+}
+constexpr const char* kFirstCommand = R"({"id":1,"cmd":"screen"})";
+
+// The driver's cold start and the floor's, in turns: a block of starts of each, then again.
+// A start that fails is reported and left out.
+void BM_ColdStartInTurns(benchmark::State& state) {
+  constexpr int kStartsPerBlock = 4, kRounds = 5;
+  bool failed = false;
   for (auto _ : state) {
-    const double ms = time_to_first_line(argv, send);
-    if (ms < 0) {
-      state.SkipWithError("the program did not answer");
-      return;
+    for (int round = 0; round < kRounds && !failed; ++round) {
+      for (int i = 0; i < kStartsPerBlock && !failed; ++i) {
+        // A fresh data folder each time, so the store is created as on a first start.
+        const std::string data = temp_dir("data");
+        const double ms = time_to_first_line(driver_argv(data), kFirstCommand);
+        std::filesystem::remove_all(data);
+        failed = ms < 0;
+        driver_ms.push_back(ms);
+      }
+      for (int i = 0; i < kStartsPerBlock && !failed; ++i) {
+        const double ms = time_to_first_line({KESTRUM_BENCH_FLOOR}, "");
+        failed = ms < 0;
+        floor_ms.push_back(ms);
+      }
     }
-    samples.push_back(ms);
-    state.SetIterationTime(ms / 1000.0);
+    state.SetIterationTime(median_of(driver_ms) / 1000.0);
   }
-  state.counters["median_ms"] = median(samples);
+  if (failed) {
+    state.SkipWithError("a program did not answer");
+    return;
+  }
+  state.counters["driver_median_ms"] = median_of(driver_ms);
+  state.counters["floor_median_ms"] = median_of(floor_ms);
 }
-
-void BM_DriverColdStartToFirstScreen(benchmark::State& state) {
-  // The data folder is made per run so that the store is created afresh, as on a first start.
-  const std::string data = temp_dir("data");
-  run_start(state,
-            {KESTRUM_PROGRAM, "--driver", "--data-dir", data, "--base-url", "http://127.0.0.1:1"},
-            R"({"id":1,"cmd":"screen"})", driver_ms);
-  std::filesystem::remove_all(data);
-}
-BENCHMARK(BM_DriverColdStartToFirstScreen)
-    ->UseManualTime()
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
-
-void BM_FloorBareCairoPango(benchmark::State& state) {
-  run_start(state, {KESTRUM_BENCH_FLOOR}, "", floor_ms);
-}
-BENCHMARK(BM_FloorBareCairoPango)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdStartInTurns)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // CPU time (user + system) of a process so far, in ms.
 double cpu_ms(pid_t pid) {
@@ -143,11 +146,11 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (!driver_ms.empty() && !floor_ms.empty()) {
+  if (!driver_ms.empty() && !floor_ms.empty() && median_of(floor_ms) > 0) {
     std::printf(
         "driver cold start to first answer: median %.1f ms; bare Cairo + Pango: %.1f ms; "
         "ratio %.2f\n",
-        median(driver_ms), median(floor_ms), median(driver_ms) / median(floor_ms));
+        median_of(driver_ms), median_of(floor_ms), median_of(driver_ms) / median_of(floor_ms));
   }
   return 0;
 }

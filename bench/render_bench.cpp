@@ -1,17 +1,20 @@
 // A busy 480 × 800 screen (full-screen background artwork, a header with three buttons, ten
 // rows each with two texts and a 361-segment ring) drawn by the display tree's window
 // renderer, next to bare Cairo + Pango drawing the same screen from scratch every frame
-// (the floor). Prints the medians and each one's ratio to the floor at the same scale.
+// (the floor). Prints each case's frame time and its ratio to the floor at the same scale,
+// the cases and the floor timed in turns.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <functional>
+#include <memory>
 #include <numbers>
 #include <string>
 
 #include "bare_drawing.h"
+#include "in_turns.h"
 #include "platform/display/display.h"
 
 namespace kestrum {
@@ -136,123 +139,143 @@ struct Floor {
 
 using bench::Window;
 
-double scale_of(const benchmark::State& state) {
-  return static_cast<double>(state.range(0));
-}
+// One way of drawing frames, kept between frames as a window keeps it.
+using Change = void (*)(Scene&, int frame);
 
-void BM_Floor(benchmark::State& state) {
-  Window win(scale_of(state));
-  Floor floor;
-  int variant = 0;
-  for (auto _ : state) {
-    cairo_t* cr = cairo_create(win.surface);
-    floor.draw(cr, scale_of(state), ++variant);
-    cairo_destroy(cr);
-    cairo_surface_flush(win.surface);
+void one_text(Scene& s, int f) {
+  s.percents[4]->set_text(row_percent(4, f));
+}
+void one_tween(Scene& s, int f) {
+  s.list->child_at(4)->set_x((f % 40) * 0.5);
+}
+void all_moved(Scene& s, int f) {
+  s.list->set_y(-(f % 100) * 1.0);
+}
+void all_changed(Scene& s, int f) {
+  for (int i = 0; i < kRows; ++i) {
+    s.titles[static_cast<size_t>(i)]->set_text(row_title(i, f));
+    s.percents[static_cast<size_t>(i)]->set_text(row_percent(i, f));
+    ring_points(*s.rings[static_cast<size_t>(i)], 360 - f % 2);
   }
 }
 
-// Runs the window renderer over frames that each apply `change` first.
-template <class Change>
-void run_tree(benchmark::State& state, Change change) {
-  Window win(scale_of(state));
-  const Picture art = background_art();
+// The window renderer over frames that each apply `change` first.
+class TreeRun {
+ public:
+  TreeRun(double scale, const Picture& art, Change change)
+      : win_(scale), scene_(art), change_(change) {
+    renderer_.render(scene_.stage, win_.surface, win_.mapping);
+  }
+  long long frame() {
+    change_(scene_, ++frame_);
+    renderer_.render(scene_.stage, win_.surface, win_.mapping);
+    return renderer_.last_pixels_drawn();
+  }
+
+ private:
+  Window win_;
+  Scene scene_;
+  Change change_;
+  Renderer renderer_;
+  int frame_ = 0;
+};
+
+// Bare Cairo + Pango drawing the whole screen every frame.
+class FloorRun {
+ public:
+  explicit FloorRun(double scale) : win_(scale), scale_(scale) {}
+  void frame() {
+    cairo_t* cr = cairo_create(win_.surface);
+    floor_.draw(cr, scale_, ++variant_);
+    cairo_destroy(cr);
+    cairo_surface_flush(win_.surface);
+  }
+
+ private:
+  Window win_;
+  double scale_;
+  Floor floor_;
+  int variant_ = 0;
+};
+
+// Building the whole tree and drawing its first frame, as a new screen does.
+void from_scratch(const Window& win, const Picture& art) {
   Scene scene(art);
   Renderer renderer;
   renderer.render(scene.stage, win.surface, win.mapping);
-  int frame = 0;
+}
+
+struct TreeCase {
+  const char* name;
+  Change change;
+};
+constexpr TreeCase kTreeCases[] = {{"one text", one_text},
+                                   {"one tween", one_tween},
+                                   {"all moved", all_moved},
+                                   {"all changed", all_changed}};
+
+void BM_Floor(benchmark::State& state) {
+  FloorRun run(static_cast<double>(state.range(0)));
+  for (auto _ : state) run.frame();
+}
+
+void BM_Tree(benchmark::State& state) {
+  const Picture art = background_art();
+  const TreeCase& c = kTreeCases[state.range(1)];
+  state.SetLabel(c.name);
+  TreeRun run(static_cast<double>(state.range(0)), art, c.change);
   long long pixels = 0;
-  for (auto _ : state) {
-    change(scene, ++frame);
-    renderer.render(scene.stage, win.surface, win.mapping);
-    pixels += renderer.last_pixels_drawn();
-  }
+  for (auto _ : state) pixels += run.frame();
   state.counters["px/frame"] =
       static_cast<double>(pixels) / std::max<int64_t>(1, state.iterations());
 }
 
-void BM_TreeOneText(benchmark::State& state) {
-  run_tree(state, [](Scene& s, int f) { s.percents[4]->set_text(row_percent(4, f)); });
-}
-
-void BM_TreeOneTween(benchmark::State& state) {
-  run_tree(state, [](Scene& s, int f) { s.list->child_at(4)->set_x((f % 40) * 0.5); });
-}
-
-void BM_TreeAllMoved(benchmark::State& state) {
-  run_tree(state, [](Scene& s, int f) { s.list->set_y(-(f % 100) * 1.0); });
-}
-
-void BM_TreeAllChanged(benchmark::State& state) {
-  run_tree(state, [](Scene& s, int f) {
-    for (int i = 0; i < kRows; ++i) {
-      s.titles[static_cast<size_t>(i)]->set_text(row_title(i, f));
-      s.percents[static_cast<size_t>(i)]->set_text(row_percent(i, f));
-      ring_points(*s.rings[static_cast<size_t>(i)], 360 - f % 2);
-    }
-  });
-}
-
 void BM_TreeFromScratch(benchmark::State& state) {
-  // Building the whole tree and drawing its first frame, as a new screen does.
-  Window win(scale_of(state));
+  const Window win(static_cast<double>(state.range(0)));
   const Picture art = background_art();
-  for (auto _ : state) {
-    Scene scene(art);
-    Renderer renderer;
-    renderer.render(scene.stage, win.surface, win.mapping);
-  }
+  for (auto _ : state) from_scratch(win, art);
 }
 
-#define RENDER_BENCH(fn)              \
-  BENCHMARK(fn)                       \
-      ->Arg(1)                        \
-      ->Arg(2)                        \
-      ->Unit(benchmark::kMicrosecond) \
-      ->Repetitions(7)                \
-      ->ReportAggregatesOnly(true)
-RENDER_BENCH(BM_Floor);
-RENDER_BENCH(BM_TreeOneText);
-RENDER_BENCH(BM_TreeOneTween);
-RENDER_BENCH(BM_TreeAllMoved);
-RENDER_BENCH(BM_TreeAllChanged);
-RENDER_BENCH(BM_TreeFromScratch);
+BENCHMARK(BM_Floor)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tree)->ArgsProduct({{1, 2}, {0, 1, 2, 3}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TreeFromScratch)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// Keeps the medians so the summary can put each next to the floor.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.aggregate_name == "median") {
-        std::string name = r.run_name.function_name + "/" + r.run_name.args;
-        medians_[name] = r.GetAdjustedRealTime();
-      }
-  }
-  void summary() const {
-    std::printf("\nmedian frame (us) and ratio to bare Cairo + Pango at the same scale\n");
-    for (const char* scale : {"1", "2"}) {
-      const auto floor = medians_.find(std::string("BM_Floor/") + scale);
-      if (floor == medians_.end()) continue;
-      for (const auto& [name, us] : medians_) {
-        if (name.substr(name.rfind('/') + 1) != scale) continue;
-        std::printf("  %-28s %10.1f  %6.3f\n", name.c_str(), us, us / floor->second);
-      }
+// Each case against the floor at the same scale, timed in turns.
+void ratios_in_turns() {
+  // 200 frames: whole periods of every change, so each block does the same work.
+  constexpr int kFramesPerBlock = 200, kRounds = 7;
+  const Picture art = background_art();
+  std::printf(
+      "\nmedian frame (us) and ratio to bare Cairo + Pango at the same scale, "
+      "%d turns of %d frames\n",
+      kRounds, kFramesPerBlock);
+  for (const double scale : {1.0, 2.0}) {
+    FloorRun floor(scale);
+    std::vector<std::unique_ptr<TreeRun>> trees;
+    std::vector<std::function<void()>> cases{[&] { floor.frame(); }};
+    for (const TreeCase& c : kTreeCases) {
+      trees.push_back(std::make_unique<TreeRun>(scale, art, c.change));
+      cases.emplace_back([run = trees.back().get()] { run->frame(); });
+    }
+    const Window win(scale);
+    cases.emplace_back([&] { from_scratch(win, art); });
+    const std::vector<double> ms = bench::ms_in_turns(cases, kFramesPerBlock, kRounds);
+    std::printf("  scale %.0f: %-14s %10.1f\n", scale, "floor", ms[0] * 1000);
+    for (size_t i = 1; i < ms.size(); ++i) {
+      const char* name = i <= std::size(kTreeCases) ? kTreeCases[i - 1].name : "from scratch";
+      std::printf("  scale %.0f: %-14s %10.1f  %6.3f\n", scale, name, ms[i] * 1000, ms[i] / ms[0]);
     }
   }
-
- private:
-  std::map<std::string, double> medians_;
-};
+}
 
 }  // namespace
 }  // namespace kestrum
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  kestrum::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.summary();
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  kestrum::ratios_in_turns();
   return 0;
 }

@@ -44,6 +44,8 @@ struct DrawPass {
   // Only the window renderer keeps pixels between frames: snapshots draw straight, so a
   // rare render at another scale does not throw the window's caches away.
   bool caching = false;
+  // Where kept pixels are counted (the window renderer's own budget) while caching.
+  RasterBudget* budget = nullptr;
   // While a cache is being drawn, descendants use the caches they have but make no new ones:
   // the outer pixels already hold them.
   bool building = false;
@@ -184,14 +186,14 @@ struct DrawPass {
     const int w = static_cast<int>(std::ceil(box.right())) - left;
     const int h = static_cast<int>(std::ceil(box.bottom())) - top;
     RasterCache& cache = NodeAccess::raster(node);
-    if (!cache.allocate(w, h)) return false;
+    if (budget == nullptr || !cache.allocate(*budget, w, h)) return false;
     cache.left = left;
     cache.top = top;
     cairo_t* c = cairo_create(cache.surface());
     const Matrix in_cache{d.a, 0, 0, d.d, fx - left, fy - top};
     cairo_matrix_t cm{in_cache.a, 0, 0, in_cache.d, in_cache.tx, in_cache.ty};
     cairo_set_matrix(c, &cm);
-    DrawPass inner{c, nullptr, true, true};
+    DrawPass inner{c, nullptr, true, budget, true};
     inner.draw_content(node, in_cache, 1.0);
     cairo_destroy(c);
     cairo_surface_flush(cache.surface());
@@ -317,7 +319,8 @@ std::vector<IntRect> Renderer::render(Stage& stage, cairo_surface_t* target,
   }
   cairo_translate(cr, mapping.offset_x, mapping.offset_y);
   cairo_scale(cr, mapping.scale, mapping.scale);
-  DrawPass{cr, full ? nullptr : &stage_rects, true}.draw_stage_root(stage, StageFill::kBackground);
+  DrawPass{cr, full ? nullptr : &stage_rects, true, &budget_}.draw_stage_root(
+      stage, StageFill::kBackground);
   cairo_destroy(cr);
   cairo_surface_flush(target);
   return drawn;

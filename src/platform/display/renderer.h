@@ -6,6 +6,7 @@
 #include "platform/display/color.h"
 #include "platform/display/geometry.h"
 #include "platform/display/picture.h"
+#include "platform/display/raster_cache.h"
 #include "platform/display/scale_mode.h"
 
 namespace kestrum {
@@ -52,6 +53,8 @@ class Renderer {
   }
   // How many device pixels the last frame drew (for benchmarks).
   long long last_pixels_drawn() const { return last_pixels_; }
+  // Bytes of subtree pixels this renderer keeps between frames.
+  size_t raster_bytes_in_use() const { return budget_.bytes_in_use(); }
 
  private:
   bool full_ = true;
@@ -59,6 +62,7 @@ class Renderer {
   cairo_surface_t* target_ = nullptr;
   Rgb band_ = 0x000000;
   long long last_pixels_ = 0;
+  RasterBudget budget_;
 };
 
 }  // namespace kestrum

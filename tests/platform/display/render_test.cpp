@@ -237,7 +237,7 @@ TEST(Render, RetainedFramesMatchAFullRender) {
     frame();
     EXPECT_TRUE(matches_full()) << i;
   }
-  EXPECT_GT(RasterCache::bytes_in_use(), 0u);
+  EXPECT_GT(renderer.raster_bytes_in_use(), 0u);
   labels[4]->set_text("Changed while kept");
   frame();
   EXPECT_TRUE(matches_full());
@@ -303,6 +303,35 @@ TEST(Render, StageTellsWhenItNeedsARedraw) {
   stage.take_damage();
   r->set_x(5);  // no real change
   EXPECT_FALSE(stage.needs_redraw());
+}
+
+}  // namespace
+}  // namespace kestrum
+
+namespace kestrum {
+namespace {
+
+// Each renderer counts its own kept pixels: filling one budget evicts only its own caches,
+// least recently used first, and a budget that goes frees what it still counts.
+TEST(RasterBudget, EvictsOnlyItsOwnCachesLeastRecentlyUsedFirst) {
+  constexpr size_t kOne = 100 * 100 * 4;
+  RasterBudget small(3 * kOne), other;
+  RasterCache a1, a2, a3, a4, b1;
+  ASSERT_TRUE(b1.allocate(other, 100, 100));
+  for (RasterCache* c : {&a1, &a2, &a3}) ASSERT_TRUE(c->allocate(small, 100, 100));
+  a1.touch();
+  ASSERT_TRUE(a4.allocate(small, 100, 100));
+  EXPECT_TRUE(a1.ready());
+  EXPECT_FALSE(a2.ready());
+  EXPECT_TRUE(a3.ready() && a4.ready() && b1.ready());
+  EXPECT_EQ(small.bytes_in_use(), 3 * kOne);
+  EXPECT_EQ(other.bytes_in_use(), kOne);
+
+  auto gone = std::make_unique<RasterBudget>();
+  RasterCache kept;
+  ASSERT_TRUE(kept.allocate(*gone, 10, 10));
+  gone.reset();
+  EXPECT_FALSE(kept.ready());
 }
 
 }  // namespace
