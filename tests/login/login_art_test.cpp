@@ -3,6 +3,7 @@
 #include "login_fixture.h"
 #include "platform/display/renderer.h"
 #include "platform/display/svg_node.h"
+#include "reference_picture.h"
 
 namespace kestrum::test {
 namespace {
@@ -58,9 +59,10 @@ TEST_P(LoginArtTest, TheStateRendersWithItsArtwork) {
   Node& probe = reach(GetParam().state);
   expect_svgs_loaded(stage);
   const Picture shot = render_stage(stage);
-  std::filesystem::create_directories(KESTRUM_LOGIN_SHOTS_DIR);
-  EXPECT_TRUE(
-      shot.write_png(std::string(KESTRUM_LOGIN_SHOTS_DIR) + "/" + GetParam().name + ".png"));
+  const std::string file = std::string(GetParam().name) + ".png";
+  EXPECT_TRUE(testing::matches_reference(shot,
+                                         std::string(KESTRUM_LOGIN_REFERENCES_DIR) + "/" + file,
+                                         std::string(KESTRUM_LOGIN_SHOTS_DIR) + "/" + file));
 
   const Rect b = probe.stage_bounds();
   int hits = 0;

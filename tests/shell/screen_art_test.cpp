@@ -5,6 +5,7 @@
 
 #include "platform/display/renderer.h"
 #include "platform/display/svg_node.h"
+#include "reference_picture.h"
 #include "shell_fixture.h"
 
 namespace kestrum::testing {
@@ -33,9 +34,9 @@ TEST_P(ScreenArtTest, TheScreenRendersWithItsArtwork) {
   Picture shot = render_stage(stage);
   ASSERT_EQ(shot.width(), 480);
   ASSERT_EQ(shot.height(), 800);
-  std::filesystem::create_directories(KESTRUM_SHELL_SHOTS_DIR);
-  EXPECT_TRUE(
-      shot.write_png(std::string(KESTRUM_SHELL_SHOTS_DIR) + "/" + GetParam().name + ".png"));
+  const std::string file = std::string(GetParam().name) + ".png";
+  EXPECT_TRUE(matches_reference(shot, std::string(KESTRUM_SHELL_REFERENCES_DIR) + "/" + file,
+                                std::string(KESTRUM_SHELL_SHOTS_DIR) + "/" + file));
 
   Node* probe = find(GetParam().probe_node);
   ASSERT_NE(probe, nullptr);
