@@ -1,20 +1,29 @@
 // The upload's crop and encode: the 355 × 355 copy out of a 480 × 800 snapshot next to bare
 // Cairo painting that rectangle onto white, and the encode next to bare TurboJPEG with the
 // same settings. Each pair is timed in turns (a block of one, a block of the other, again),
-// so a busy machine slows both alike; the medians of the blocks are compared.
+// so a busy machine slows both alike; the medians of the blocks are compared. Last, the
+// photo picker's first screen of thumbnails over a folder of 2000 photos.
 #include <cairo.h>
 #include <stdlib.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 
+#include "platform/capture/photo_picker.h"
+#include "platform/capture/worker_thread.h"
+#include "platform/clock.h"
 #include "platform/display/picture.h"
+#include "platform/display/stage.h"
 #include "platform/image/jpeg_encoder.h"
+#include "platform/loop.h"
 
 namespace kestrum {
 namespace {
@@ -24,6 +33,8 @@ constexpr int kPerBlock = 40;
 
 // A snapshot that looks like a framed photo: soft gradients, shapes and sensor noise, so
 // the encoder sees realistic detail rather than flat areas.
+std::vector<uint8_t> encode_rgb_jpeg_from(const Picture& p);
+
 Picture photo_like(int width, int height) {
   Picture p(width, height, 0xFFFFFF, 1.0);
   uint32_t seed = 12345;
@@ -45,6 +56,11 @@ Picture photo_like(int width, int height) {
   }
   p.mark_dirty();
   return p;
+}
+
+std::vector<uint8_t> encode_rgb_jpeg_from(const Picture& p) {
+  const std::vector<uint8_t> rgb = p.to_rgb();
+  return encode_rgb_jpeg(rgb.data(), p.width(), p.height(), p.width() * 3, 85);
 }
 
 double now_us() {
@@ -70,6 +86,46 @@ std::pair<double, double> in_turns(const std::function<void()>& a, const std::fu
 }
 
 volatile size_t g_sink = 0;
+
+// The picker's first screen over a folder of 2000 photos: from the launch to every
+// thumbnail on screen decoded and shown (the scan of the whole folder included).
+double picker_first_screen_ms(const std::string& folder) {
+  SystemClock clock;
+  Loop loop(clock);
+  Stage stage;
+  WorkerThread reader;
+  PhotoPicker picker(loop, stage, reader, folder);
+  std::vector<double> runs;
+  for (int round = 0; round < 5; ++round) {
+    const double start = now_us();
+    picker.launch();
+    while (picker.listed().empty() || picker.pending() > 0) {
+      loop.wait_for_post(50);
+      loop.run_due();
+    }
+    runs.push_back((now_us() - start) / 1000);
+    stage.key_escape();  // cancels: the next round starts from a closed sheet
+    loop.run_due();
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs[runs.size() / 2];
+}
+
+std::string make_photo_folder(const Picture& photo) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("kestrum-bench-picker-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  Picture frame(640, 480, 0xFFFFFF, 1.0);
+  for (int i = 0; i < 2000; ++i) {
+    // Each photo a different cut of the snapshot, so they are not all the same bytes.
+    copy_pixels(photo, i % 160, (i * 7) % 320, 640, 480, frame, 0, 0);
+    const std::vector<uint8_t> jpeg = encode_rgb_jpeg_from(frame);
+    std::ofstream(dir / ("photo" + std::to_string(i) + ".jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()),
+               static_cast<std::streamsize>(jpeg.size()));
+  }
+  return dir.string();
+}
 
 }  // namespace
 }  // namespace kestrum
@@ -118,5 +174,11 @@ int main() {
   std::printf("bench jpeg_encode %.1f us\n", encode_us);
   std::printf("bench jpeg_encode_turbojpeg %.1f us (ratio %.2f, aim <= 1.2)\n", turbo_us,
               encode_us / turbo_us);
+
+  const std::string folder = make_photo_folder(photo_like(800, 800));
+  std::printf("bench picker_first_screen %.1f ms (2000 photos of 640 x 480)\n",
+              picker_first_screen_ms(folder));
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
   return 0;
 }
