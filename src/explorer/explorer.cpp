@@ -16,12 +16,11 @@ constexpr double kViewportHeight = 800;
 
 Explorer::Explorer(AppShell& shell, Node& explore_inter)
     : shell_(shell),
-      explore_inter_(explore_inter),
+      // 1. The scroller and the tap rule (the rule's drag flag starts clear).
       tap_rule_(shell.stage()),
+      scroller_(std::make_unique<TouchScroller>(shell.platform().loop, shell.stage(),
+                                                Rect{0, 0, kViewportWidth, kViewportHeight})),
       option_hide_(shell.platform().loop) {
-  // 1. The scroller and the tap rule (the rule's drag flag starts clear).
-  scroller_ = std::make_unique<TouchScroller>(shell.platform().loop, shell.stage(),
-                                              Rect{0, 0, kViewportWidth, kViewportHeight});
   // The layers, bottom to top: the content, the header, the viewer.
   overview_ = std::make_unique<Overview>(*this, explore_inter);
   header_ = std::make_unique<ExplorerHeader>(shell.platform().assets, explore_inter,

@@ -72,7 +72,6 @@ class Explorer : public ScreenContent, public ExplorerFrame {
   void restore_listing_tab();
 
   AppShell& shell_;
-  Node& explore_inter_;
   NavigationState navigation_;
   TapRule tap_rule_;
   std::unique_ptr<TouchScroller> scroller_;

@@ -292,7 +292,7 @@ void Overview::cancel_() {
   }
 }
 
-HttpFailFn Overview::on_failure(std::shared_ptr<const SlotAttachment> gate) {
+HttpFailFn Overview::on_failure(const std::shared_ptr<const SlotAttachment>& gate) {
   return bind_weak(weak(), [gate](Overview& self, const HttpError& error) {
     // An unreadable answer is found by the completion step; any other failure is the
     // transport's.

@@ -148,7 +148,7 @@ class Overview {
   // The request's handlers: each runs only while its slot still has it attached.
   template <class Arg, class Build>
   auto on_answer(std::shared_ptr<const SlotAttachment> gate, OverlayStep step, Build build);
-  HttpFailFn on_failure(std::shared_ptr<const SlotAttachment> gate);
+  HttpFailFn on_failure(const std::shared_ptr<const SlotAttachment>& gate);
   HttpClient& http();
   DebugLog& log();
 
