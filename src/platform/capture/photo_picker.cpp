@@ -46,7 +46,7 @@ Picture middle_square(const Picture& p) {
 }  // namespace
 
 PhotoPicker::PhotoPicker(Loop& loop, Stage& stage, WorkerThread& reader,
-                         std::optional<std::string> folder, ScanLimits limits)
+                         std::optional<std::string> folder, const ScanLimits& limits)
     : loop_(loop),
       stage_(stage),
       reader_(reader),
@@ -98,7 +98,17 @@ void PhotoPicker::scanned(std::vector<PictureFile> files) {
   scanning_ = false;
   files_ = std::move(files);
   if (files_.empty()) {
-    status_->set_text("No photos here yet\n" + folder_.value_or(""));
+    status_->set_text("No photos here yet");
+    status_->set_format(
+        TextFormat{.size = 20, .color = theme::kLightGrey, .align = Align::kCenter});
+    auto* where = sheet_->body().add_child(std::make_unique<TextBox>(
+        "Photos saved in " + folder_.value_or("") + " show here.",
+        TextFormat{.size = 15, .color = theme::kGrey, .align = Align::kCenter}));
+    where->set_name("picker_folder");
+    where->set_multiline(true);
+    where->set_word_wrap(true);
+    where->set_box_size(400, 44);
+    where->set_position(40, status_->y() + 36);
     return;
   }
   status_->set_visible(false);

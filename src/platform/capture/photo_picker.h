@@ -37,7 +37,7 @@ class PhotoPicker final : public MediaSource {
 
   // `folder`: the pictures folder; none or missing means the library is not supported.
   PhotoPicker(Loop& loop, Stage& stage, WorkerThread& reader, std::optional<std::string> folder,
-              ScanLimits limits = {});
+              const ScanLimits& limits = {});
   ~PhotoPicker() override;
 
   bool supported() const override;

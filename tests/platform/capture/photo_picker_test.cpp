@@ -175,7 +175,8 @@ TEST_F(PickerSheet, EmptyFolderSaysSoAndEscapeCancels) {
   listen(picker);
   picker.launch();
   ASSERT_TRUE(pump([&] { return picker.pending() == 0; }));
-  EXPECT_EQ(text_of("picker_status"), "No photos here yet\n" + dir_.str());
+  EXPECT_EQ(text_of("picker_status"), "No photos here yet");
+  EXPECT_EQ(text_of("picker_folder"), "Photos saved in " + dir_.str() + " show here.");
   render_stage(stage_, 1.0).write_png(KESTRUM_SHOTS_DIR "/picker_empty.png");
   render_stage(stage_, 2.0).write_png(KESTRUM_SHOTS_DIR "/picker_empty@2x.png");
   stage_.key_escape();
