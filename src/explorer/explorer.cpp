@@ -48,6 +48,8 @@ Explorer::~Explorer() {
 void Explorer::bind_header() {
   header_->past_btn().on_tap().add<&Explorer::overview_past>(this);
   header_->live_btn().on_tap().add<&Explorer::overview_live>(this);
+  header_->overview_btn().on_tap().add<&Explorer::overview_overview>(this);
+  header_->not_button().on_tap().add<&Explorer::overview_notification>(this);
   header_->option_button().on_tap().add<&Explorer::option>(this);
   header_->back_button().on_tap().add(key_of<&Explorer::inner_back>(this),
                                       [this](const PointerEvent&) { inner_back(); });
@@ -56,6 +58,8 @@ void Explorer::bind_header() {
 void Explorer::unbind_header() {
   header_->past_btn().on_tap().remove<&Explorer::overview_past>(this);
   header_->live_btn().on_tap().remove<&Explorer::overview_live>(this);
+  header_->overview_btn().on_tap().remove<&Explorer::overview_overview>(this);
+  header_->not_button().on_tap().remove<&Explorer::overview_notification>(this);
   header_->option_button().on_tap().remove<&Explorer::option>(this);
   header_->back_button().on_tap().remove(key_of<&Explorer::inner_back>(this));
 }
@@ -89,17 +93,52 @@ void Explorer::overview_reveal_header() {
   overview_->close_overview_page();
 }
 
+void Explorer::overview_overview(const PointerEvent& /*event*/) {
+  navigation_.status_live_past = "overview";
+  header_->set_mode(ExplorerHeader::kOverview);
+  overview_->loading();
+  overview_->overview_text().set_markup("");
+  overview_->overview_text().set_height(Overview::kOverviewTextHeight);
+  overview_->overview_page().overview();
+  overview_->overview_inter().set_visible(true);
+  overview_->overview_inter().set_x(0);
+  overview_->node().set_x(0);
+}
+
+void Explorer::overview_notification(const PointerEvent& /*event*/) {
+  overview_->close_overview_page();
+  overview_->notification_empty().raise_to_front();
+  header_->set_mode(ExplorerHeader::kDetail);
+  overview_->checker(1);
+  overview_->node().set_y(0);
+  // Collapsed, not hidden: back recognises it as the page to return to.
+  if (overview_->inner().visible()) overview_->inner().set_height(0);
+  header_->master_list().set_visible(false);
+  header_->header_text().set_visible(false);
+  header_->back_button().set_visible(true);
+}
+
+void Explorer::on_marked_push() {
+  overview_->checker(0);
+}
+
 // ---- back -----------------------------------------------------------------------------
 
 void Explorer::inner_back() {
   using Step = Then (Explorer::*)();
-  // The pages add their steps in place: the notification page after the project list,
-  // then the viewer, the camera page, the project page and the records pages.
+  // The pages add their steps in place: after the notification page come the viewer, the
+  // camera page, the project page and the records pages.
   static constexpr Step kSteps[] = {
-      &Explorer::back_first,         &Explorer::back_from_days,
-      &Explorer::back_from_projects, &Explorer::back_from_viewer,
-      &Explorer::back_from_camera,   &Explorer::back_from_project_page,
-      &Explorer::back_from_records,  &Explorer::back_from_project_level,
+      &Explorer::back_first,
+      &Explorer::back_from_days,
+      &Explorer::back_from_projects,
+      &Explorer::back_empty_notification_text,
+      &Explorer::back_from_notifications,
+      &Explorer::back_from_viewer,
+      &Explorer::back_from_camera,
+      &Explorer::back_from_project_page,
+      &Explorer::back_from_records,
+      &Explorer::back_from_project_level,
   };
   for (Step step : kSteps) {
     if ((this->*step)() == Then::kStop) return;
@@ -151,6 +190,40 @@ Explorer::Then Explorer::back_from_projects() {
   }
   overview_->live();
   return Then::kContinue;
+}
+
+Explorer::Then Explorer::back_empty_notification_text() {
+  overview_->notification_text().set_markup("");
+  overview_->notification_text().set_height(Overview::kNotificationTextHeight);
+  return Then::kContinue;
+}
+
+Explorer::Then Explorer::back_from_notifications() {
+  Node& list = overview_->notification_list();
+  Node& empty = overview_->notification_empty();
+  if (!list.visible() && !empty.visible()) return Then::kContinue;
+  Node& project_page = overview_->inner();
+  if (!project_page.visible()) {
+    if (navigation_.ismaster) {
+      navigation_.status_live_past = "live";
+      navigation_.status_last = "live";
+      header_->set_mode(ExplorerHeader::kLive);
+      header_->master_list().set_visible(true);
+      header_->header_text().set_visible(true);
+      header_->back_button().set_visible(false);
+      overview_->live();
+    } else {
+      overview_reveal_header();
+      overview_->live();
+      project_page.set_height(0);
+    }
+  } else {
+    overview_->loading("hi");
+    project_page.set_height(overview_->currentHeight);
+  }
+  list.set_visible(false);
+  empty.set_visible(false);
+  return Then::kStop;
 }
 
 Explorer::Then Explorer::back_from_viewer() {

@@ -40,10 +40,16 @@ class Explorer : public ScreenContent, public ExplorerFrame {
   void overview_live(const PointerEvent& event);
   void overview_past(const PointerEvent& event);
   void overview_reveal_header();
+  // The overview tab and the notification button.
+  void overview_overview(const PointerEvent& event);
+  void overview_notification(const PointerEvent& event);
   // Back: one ordered decision list; also called with no event.
   void inner_back();
   // The open project's KPI figures asked for again (leaving a records page).
   void get_kpi() { overview_->project_page().get_kpi(); }
+
+  // A marked push refreshes the badge.
+  void on_marked_push() override;
 
   // ExplorerFrame.
   AppShell& shell() override { return shell_; }
@@ -63,6 +69,8 @@ class Explorer : public ScreenContent, public ExplorerFrame {
   Then back_first();
   Then back_from_days();
   Then back_from_projects();
+  Then back_empty_notification_text();
+  Then back_from_notifications();
   Then back_from_viewer();
   Then back_from_camera();
   Then back_from_project_page();

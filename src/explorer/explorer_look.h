@@ -28,6 +28,10 @@ inline constexpr std::string_view kNoLiveEvents = "No live events right now";
 inline constexpr std::string_view kNoLiveHint = "Days that are on today show up here.";
 inline constexpr std::string_view kNoPastEvents = "No past events";
 inline constexpr std::string_view kNoPastHint = "Days that have ended show up here.";
+inline constexpr std::string_view kNotificationsCaption = "NOTIFICATIONS";
+inline constexpr std::string_view kNoNotifications = "No notifications yet";
+inline constexpr std::string_view kNoNotificationsHint = "Messages from your team show up here.";
+inline constexpr std::string_view kOverviewCaption = "EVENT OVERVIEW";
 
 inline TextFormat text_format(double size, Rgb color, bool bold = false) {
   return {.size = size, .color = color, .bold = bold};

@@ -15,7 +15,6 @@ namespace {
 
 using namespace explorer_look;
 
-constexpr double kNotificationTextHeight = 30.6;
 constexpr std::string_view kSkip = "skip";
 
 // The success line each completion step writes when its answer arrives.
@@ -52,11 +51,11 @@ Container* add_layer(Node& parent, std::string name) {
 // An empty listing's notice, hidden: its artwork, a line and a hint, centred under the
 // header.
 Container* add_notice(const AssetSource& assets, Node& parent, std::string name,
-                      std::string_view title, std::string_view hint) {
+                      std::string_view title, std::string_view hint,
+                      std::string_view art = "explorer/notice_empty.svg") {
   Container* notice = add_layer(parent, std::move(name));
   constexpr double kTop = 250;
-  explorer_parts::add_art(assets, *notice, "explorer/notice_empty.svg", (kStageWidth - 88) / 2,
-                          kTop);
+  explorer_parts::add_art(assets, *notice, art, (kStageWidth - 88) / 2, kTop);
   TextFormat line{.size = 21, .color = theme::kLightGrey, .align = Align::kCenter, .bold = true};
   explorer_parts::add_text(*notice, "notice_title", title, line, kMargin, kTop + 108,
                            kStageWidth - 2 * kMargin);
@@ -66,15 +65,29 @@ Container* add_notice(const AssetSource& assets, Node& parent, std::string name,
   return notice;
 }
 
-TextBox* add_rich_text(Node& parent, double height) {
-  auto text = std::make_unique<TextBox>();
+// The server's rich text, at the page's width inside the margins.
+TextBox* add_rich_text(Node& parent, double y, double height) {
+  auto text = std::make_unique<TextBox>(
+      "", TextFormat{.size = 17, .color = theme::kLightGrey, .leading = 3});
   text->set_name("t_txt");
   text->set_multiline(true);
   text->set_word_wrap(true);
   text->set_box_size(kStageWidth - 2 * kMargin, height);
+  text->set_position(kMargin, y);
   text->set_markup("");
   return parent.add_child(std::move(text));
 }
+
+// A page's heading under the header: its caption and an accent rule.
+void add_page_heading(const AssetSource& assets, Node& page, std::string_view caption) {
+  explorer_parts::add_text(page, "page_caption", caption, text_format(15, theme::kAccent, true),
+                           kMargin, 0, kStageWidth - 2 * kMargin);
+  explorer_parts::add_art(assets, page, "explorer/page_rule.svg", kMargin, 26);
+}
+
+// The pages under the header start here.
+constexpr double kPageTop = kHeaderHeight + 16;
+constexpr double kNotificationTextY = 42;
 
 }  // namespace
 
@@ -100,15 +113,26 @@ void Overview::build_layers() {
   project_page_ = std::make_unique<ProjectPage>(*this, *inner_page_);
   camera_canvas_ = add_layer(*overview_, "camera_canvas");
   checkinRecord_inter_ = add_layer(*overview_, "checkinRecord_inter");
-  notification_list_ = add_layer(*overview_, "notification_list");
-  notification_text_ = add_rich_text(*notification_list_, kNotificationTextHeight);
-  notification_empty_ = add_layer(*overview_, "notification_empty");
-  overview_inter_ = add_layer(*overview_, "overview_inter");
-  overview_text_ = add_rich_text(*overview_inter_, kOverviewTextHeight);
-  auto description = std::make_unique<TextBox>();
-  description->set_name("Description");
-  overview_description_ = overview_inter_->add_child(std::move(description));
   const AssetSource& assets = frame().shell().platform().assets;
+  notification_list_ = add_layer(*overview_, "notification_list");
+  notification_list_->set_y(kPageTop);
+  add_page_heading(assets, *notification_list_, kNotificationsCaption);
+  notification_text_ =
+      add_rich_text(*notification_list_, kNotificationTextY, kNotificationTextHeight);
+  notification_empty_ = add_notice(assets, *overview_, "notification_empty", kNoNotifications,
+                                   kNoNotificationsHint, "explorer/notice_bell.svg");
+  overview_inter_ = add_layer(*overview_, "overview_inter");
+  overview_inter_->set_y(kPageTop);
+  add_page_heading(assets, *overview_inter_, kOverviewCaption);
+  auto description = std::make_unique<TextBox>("", text_format(24, theme::kLightGrey, true));
+  description->set_name("Description");
+  description->set_multiline(true);
+  description->set_word_wrap(true);
+  description->set_box_size(kStageWidth - 2 * kMargin, 30);
+  description->set_auto_size(AutoSize::kLeft);
+  description->set_position(kMargin, 42);
+  overview_description_ = overview_inter_->add_child(std::move(description));
+  overview_text_ = add_rich_text(*overview_inter_, 90, kOverviewTextHeight);
   no_live_event_ = add_notice(assets, *overview_, "no_live_event", kNoLiveEvents, kNoLiveHint);
   no_past_event_ = add_notice(assets, *overview_, "no_past_event", kNoPastEvents, kNoPastHint);
   close_overview_page();
@@ -121,6 +145,9 @@ void Overview::set_up() {
   reset_listing_state();
   note_page_heights();
   live();
+  notification_page_.prepare();
+  checker(0);
+  overview_page_.prepare();
 }
 
 void Overview::reset_listing_state() {
@@ -139,8 +166,6 @@ void Overview::note_page_heights() {
 void Overview::inner_(int index) {
   project_page_->inner_(index);
 }
-
-void Overview::checker(int /*status*/) {}
 
 void Overview::photoback() {
   Node& viewer = frame_.bigPhoto();

@@ -9,7 +9,9 @@
 #include "explorer/explorer_frame.h"
 #include "explorer/listing_page.h"
 #include "explorer/loading_overlay.h"
+#include "explorer/notification_page.h"
 #include "explorer/overlay_request.h"
+#include "explorer/overview_page.h"
 #include "explorer/project_actions.h"
 #include "explorer/project_page.h"
 #include "explorer/project_row.h"
@@ -37,6 +39,7 @@ class Overview {
  public:
   static constexpr int64_t kDismissMs = 550;
   static constexpr double kOverviewTextHeight = 24.6;
+  static constexpr double kNotificationTextHeight = 30.6;
 
   Overview(ExplorerFrame& frame, Node& explore_inter);
   ~Overview();
@@ -56,6 +59,10 @@ class Overview {
   // The listing request; status 1 means a tab was pressed.
   void live(int status = 0) { listing_page_.live(status); }
   ListingPage& listing_page() { return listing_page_; }
+  // The notification check: 0 in the background, any other status for the page.
+  void checker(int status = 0) { notification_page_.checker(status); }
+  NotificationPage& notification_page() { return notification_page_; }
+  OverviewPage& overview_page() { return overview_page_; }
   // Opens the project page for listing entry `index` (the project page's own step).
   void inner_(int index);
   ProjectPage& project_page() { return *project_page_; }
@@ -70,9 +77,6 @@ class Overview {
   void new_listing() { ++listing_generation_; }
   // Counts the requests that put the overlay up with a countdown of their own.
   uint64_t overlay_generation() const { return overlay_generation_; }
-  // The background badge refresh; the notification page fills it in (until then it sends
-  // nothing).
-  void checker(int status = 0);
   // Slides the photo viewer out to the right; the photo stays in it.
   void photoback();
 
@@ -173,6 +177,8 @@ class Overview {
   std::unique_ptr<Node> pending_row_container_;
 
   ListingPage listing_page_{*this};
+  NotificationPage notification_page_{*this};
+  OverviewPage overview_page_{*this};
   std::unique_ptr<ProjectPage> project_page_;
   ProjectActions* project_actions_ = nullptr;
   uint64_t listing_generation_ = 0;

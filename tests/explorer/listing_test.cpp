@@ -34,7 +34,14 @@ class ListingTest : public ExplorerTest {
   ListingPage& listing() { return overview().listing_page(); }
   // The stamp the next listing request carries.
   std::string stamp() const { return std::to_string(clock.wall_ms()); }
-  std::string last_url() const { return http.last().url; }
+  // The listing request sent last (the background notification check goes beside them).
+  std::string last_url() const {
+    for (size_t i = http.count(); i-- > 0;) {
+      const std::string& u = http.request(i).url;
+      if (u.find("notification.php") == std::string::npos) return u;
+    }
+    return {};
+  }
   // Taps the listing row at index i (its face, where a finger would).
   void tap_row(size_t i) {
     ASSERT_LT(i, overview().holderArray().size());

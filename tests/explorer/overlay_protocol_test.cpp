@@ -74,7 +74,7 @@ struct TimingCase {
   const char* seconds;
   bool retry;
   int icon;
-  Lines lines;  // after "request from server"
+  Lines lines;
 };
 
 class OverlayTiming : public OverlayProtocolTest,
@@ -112,9 +112,8 @@ TEST_P(OverlayTiming, TheWatchdogAndTheAnswer) {
   EXPECT_EQ(retry_shown(), c.retry);
   EXPECT_EQ(icon(), c.icon);
   Lines lines = log.take_new();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.front().rfind("An error occurred ", 0), 0u) << lines.front();
-  EXPECT_EQ(Lines(lines.begin() + 1, lines.end()), c.lines);
+  // Both slots have held a request since the set-up: no "An error occurred" line.
+  EXPECT_EQ(lines, c.lines);
   // An answer ends with the overlay dismissed and the scroller attached again; a failure
   // or a time-out leaves the overlay up, and a failure lets go of the scroller.
   EXPECT_EQ(checking().shown(), c.built == 0);
@@ -237,14 +236,16 @@ TEST_F(OverlayProtocolTest, AnErrorOccurredOnlyWhileASlotHasNeverHeldARequest) {
     for (const std::string& line : log.take_new()) n += line.rfind("An error occurred ", 0) == 0;
     return n;
   };
-  page.request();
+  // The first listing request finds both slots empty and stops at the first; the
+  // background notification check right after it fills the key-value slot.
+  shell.show_screen(Screen::kLogin);
+  log.take_new();
+  shell.show_screen(Screen::kExplorer);
   EXPECT_EQ(errors(), 1);
-  page.request();
-  EXPECT_EQ(errors(), 1);  // the key-value slot is still empty
-  // A background request counts: the slot has held a request.
-  overview().key_value_slot().put_background();
-  page.request();
-  page.request_kv();
+  ProbePage fresh{overview()};
+  fresh.request();
+  fresh.request_kv();
+  fresh.request();
   EXPECT_EQ(errors(), 0);
 }
 
