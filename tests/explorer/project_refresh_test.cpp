@@ -49,7 +49,9 @@ TEST_F(ProjectBackTest, BackFromThePageListsTheDayAgainWithTheTabsBack) {
   EXPECT_TRUE(header().not_button().visible());
   EXPECT_FALSE(explorer().navigation().ismaster);
   EXPECT_EQ(overview().currentpage, 2);
-  ASSERT_EQ(http.count(), from + 1);
+  // The day's projects again, and the badge refreshed beside them.
+  ASSERT_EQ(http.count(), from + 2);
+  EXPECT_NE(http.request(from).url.find("/kestrum/notification.php?"), std::string::npos);
   EXPECT_NE(http.last().url.find("/kestrum/list.php?"), std::string::npos);
   answer("list.php", projects_);
   advance(600);
@@ -66,7 +68,9 @@ TEST_F(ProjectBackTest, BackFromTheCameraPageShowsThePageUnderAFadingOverlay) {
   EXPECT_TRUE(overview().inner().visible());
   EXPECT_TRUE(header().not_button().visible());
   EXPECT_TRUE(checking().shown());
-  EXPECT_EQ(http.count(), from);  // no listing, no KPI
+  // No listing, no KPI: only the badge refreshed.
+  ASSERT_EQ(http.count(), from + 1);
+  EXPECT_NE(http.last().url.find("/kestrum/notification.php?"), std::string::npos);
   advance(549);
   EXPECT_FALSE(explorer().scroller()->attached());
   advance(1);
@@ -95,7 +99,8 @@ TEST_F(ProjectBackTest, BackFromARecordsPageRestoresThePageAndKeepsTheOverlayFor
 
 TEST_F(ProjectBackTest, TheKpiRequestIsAPlainPostForTheOpenProject) {
   back_from_records();
-  const HttpRequest& r = http.last();
+  ASSERT_TRUE(pending("get_kpi.php").has_value());
+  const HttpRequest& r = http.request(*pending("get_kpi.php"));
   EXPECT_EQ(r.method, HttpMethod::kPost);
   EXPECT_EQ(r.url, std::string(kExplorerBase) + "/kestrum/get_kpi.php?projectid=p1");
   ASSERT_TRUE(r.header.has_value());
