@@ -375,5 +375,50 @@ TEST_F(ProcessTest, BadOptionsAreRefusedAndHelpIsThere) {
   EXPECT_NE(run_server_command({"--data", folder.str(), "signout", "42"}).status, 0);
 }
 
+// What the operator scrapes: health from the database, counters that move with requests.
+TEST_F(ProcessTest, HealthFollowsTheDatabaseAndMetricsCountWhatHappened) {
+  ASSERT_TRUE(start());
+  auto health = client().Get("/healthz");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+  EXPECT_EQ(health->body, "ok\n");
+
+  const Account& crew = accounts.at(2);
+  EXPECT_EQ(login({crew.role, crew.email, "WRONG", 0}).at("filename"), "no");
+  EXPECT_EQ(login(crew).at("filename"), "yes");
+  auto metrics = client().Get("/metrics");
+  ASSERT_TRUE(metrics);
+  EXPECT_EQ(metrics->status, 200);
+  EXPECT_NE(metrics->get_header_value("Content-Type").find("text/plain; version=0.0.4"),
+            std::string::npos);
+  const std::string& text = metrics->body;
+  EXPECT_NE(text.find("kestrum_http_requests_total{endpoint=\"access.php\",status=\"200\"} 2\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("kestrum_http_requests_total{endpoint=\"healthz\",status=\"200\"} 1\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("kestrum_login_failures_total 1\n"), std::string::npos);
+  EXPECT_NE(text.find("kestrum_login_lockouts_total 0\n"), std::string::npos);
+  EXPECT_NE(text.find("kestrum_http_request_duration_seconds_count 3\n"), std::string::npos);
+  EXPECT_NE(text.find("kestrum_database_up 1\n"), std::string::npos);
+  EXPECT_EQ(text.find("kestrum_photos_on_disk 0\n"), std::string::npos) << "the demo has photos";
+  // A path nobody serves is counted, but under one label, never its own.
+  ASSERT_TRUE(client().Get("/kestrum/made-up-1.php"));
+  ASSERT_TRUE(client().Get("/kestrum/made-up-2.php"));
+  const std::string after = client().Get("/metrics")->body;
+  EXPECT_NE(after.find("{endpoint=\"other\",status=\"404\"} 2\n"), std::string::npos) << after;
+  EXPECT_EQ(after.find("made-up"), std::string::npos);
+
+  // The database taken away under the running server (its connections still hold it).
+  for (const char* file : {"kestrum.db", "kestrum.db-wal", "kestrum.db-shm"}) {
+    std::error_code ec;
+    std::filesystem::rename(folder.path() / file, folder.path() / (std::string(file) + ".away"),
+                            ec);
+  }
+  auto sick = client().Get("/healthz");
+  ASSERT_TRUE(sick);
+  EXPECT_EQ(sick->status, 503);
+}
+
 }  // namespace
 }  // namespace kestrum::server::testing

@@ -12,7 +12,7 @@ LoginOutcome LoginService::login(const std::string& email, const std::string& pa
   // The attempt counts as a failure before the slow check, so a burst of concurrent
   // attempts cannot all pass the lock before any failure is counted.
   const LoginGuard::Admission admission = guard_.admit(key, client, clock_.now_ms());
-  if (!admission.allowed) return {};
+  if (!admission.allowed) return {.user = std::nullopt, .delay_ms = 0, .locked_out = true};
   LoginOutcome outcome;
   outcome.delay_ms = admission.delay_ms;
   auto user = store_.user_by_email(email);

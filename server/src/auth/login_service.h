@@ -13,6 +13,7 @@ namespace kestrum::server {
 struct LoginOutcome {
   std::optional<UserRecord> user;  // nothing on refusal
   int64_t delay_ms = 0;            // how long the answer is held back
+  bool locked_out = false;         // refused unchecked: the address is locked out
 };
 
 // The access check: e-mail (any case) and password against the stored hash, with the

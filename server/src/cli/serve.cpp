@@ -12,7 +12,9 @@
 
 #include "cli/data_folder.h"
 #include "demo/demo_seed.h"
+#include "http/request_log.h"
 #include "http/settings_keys.h"
+#include "ops/metrics.h"
 #include "photos/photo_sweep.h"
 
 namespace kestrum::server {
@@ -106,9 +108,10 @@ int serve(const ServeOptions& options) {
 
   std::mutex log_mutex;
   // What the server does on its own is rare and always logged; --quiet drops the request log.
-  const LogLine event_log = [&log_mutex](const std::string& line) {
+  const LogLine event_log = [&log_mutex, &clock](const std::string& line) {
     std::lock_guard lock(log_mutex);
-    std::fprintf(stderr, "kestrum-server: %s\n", line.c_str());
+    std::fprintf(stderr, "%s notice kestrum-server: %s\n", log_time(clock.now_ms()).c_str(),
+                 line.c_str());
   };
   // Before any request: whatever is stray now was left by an earlier run.
   sweep_stray_photos(*data.store, *data.photos, clock.now_ms(), 0, event_log);
@@ -125,7 +128,12 @@ int serve(const ServeOptions& options) {
     };
   }
   auto service = std::make_unique<Service>(context);
+  Metrics metrics(service->endpoint_names());
+  service->context().metrics = &metrics;
   HttpServer http(*service, options.tuning, logger);
+  http.observe([&metrics](const std::string& path, int status, double seconds) {
+    metrics.record_request(path, status, seconds);
+  });
   const auto bound = http.bind(host, port);
   if (!bound) {
     std::fprintf(stderr, "kestrum-server: cannot listen on %s\n", options.listen.c_str());

@@ -2,9 +2,10 @@
 
 namespace kestrum::server::db {
 
-std::unique_ptr<Connection> Connection::open(const std::string& path, std::string* error) {
+std::unique_ptr<Connection> Connection::open(const std::string& path, std::string* error,
+                                             bool create) {
   sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     if (error) *error = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close(db);

@@ -18,7 +18,9 @@ class Connection {
  public:
   // Opens (creating if missing) the database file. Returns null with `error` filled on
   // failure.
-  static std::unique_ptr<Connection> open(const std::string& path, std::string* error);
+  // `create`: make the file when it is missing; otherwise a missing file is an error.
+  static std::unique_ptr<Connection> open(const std::string& path, std::string* error,
+                                          bool create = true);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -115,6 +117,11 @@ class ConnectionPool {
   explicit ConnectionPool(std::string path) : path_(std::move(path)) {}
   // An empty lease when the database cannot be opened.
   Lease acquire();
+  // A connection of its own, never pooled: a check of the file as it is now, which the
+  // pooled connections' caches would hide.
+  std::unique_ptr<Connection> open_fresh(std::string* error) const {
+    return Connection::open(path_, error, false);
+  }
 
  private:
   void give_back(std::unique_ptr<Connection> connection);

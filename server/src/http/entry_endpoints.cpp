@@ -67,7 +67,10 @@ Reply update_quantity(ServiceContext& ctx, const Call& call) {
   DayValueUpdate update{*project_id, {day->key(), *kind, title, *quantity},
                         *user_id,    user->name,
                         crew_code,   ctx.clock.now_ms()};
-  if (!ctx.store.save_day_value(update)) return refused(500, "not saved");
+  if (!ctx.store.save_day_value(update)) {
+    ctx.count(ServerEvent::kDatabaseError);
+    return refused(500, "not saved");
+  }
   return kv_reply(KvAnswer().add("status", "yes"));
 }
 
@@ -139,6 +142,7 @@ Reply upload(ServiceContext& ctx, const Call& call) {
       break;
   }
   ctx.photos.remove(*file);
+  ctx.count(ServerEvent::kDatabaseError);
   return refused(500, "not recorded");
 }
 

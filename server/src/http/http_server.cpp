@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "http/request_log.h"
+#include "util/wall_clock.h"
 #include "util/worker_pool.h"
 
 namespace kestrum::server {
@@ -66,6 +67,7 @@ Reply serve_request(Service& service, const HttpRequest& request) {
     return reply;
   }
   if (request.path.size() <= kPrefix.size() || request.path.compare(0, kPrefix.size(), kPrefix)) {
+    if (auto ops = service.operations(request.path)) return std::move(*ops);
     return plain(404, "not found\n");
   }
   auto query = FormFields::from_target(request.target);
@@ -234,6 +236,7 @@ struct HttpServer::Callbacks {
     std::shared_ptr<Exchange> exchange;
     int status = 0;
     size_t bytes = 0;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   };
 
   static HeadDeadlines::Entry* deadline_entry(MHD_Connection* connection) {
@@ -375,13 +378,22 @@ struct HttpServer::Callbacks {
     HeadDeadlines::answered(deadline_entry(connection));
     if (slot == nullptr) return;
     const HttpRequest& request = slot->exchange->request_;
-    if (server->logger_ && !request.method.empty()) {
+    if ((server->logger_ || server->observer_) && !request.method.empty()) {
       int status = slot->status;
       if (status == 0) {
         const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_HTTP_STATUS);
         status = info ? static_cast<int>(info->http_status) : 0;
       }
-      server->logger_(request_log_line(request.method, request.path, status, slot->bytes));
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - slot->started;
+      if (server->logger_) {
+        server->logger_(request_log_line({.method = request.method,
+                                          .path = request.path,
+                                          .status = status,
+                                          .body_bytes = slot->bytes,
+                                          .seconds = took.count(),
+                                          .wall_ms = SystemWallClock().now_ms()}));
+      }
+      if (server->observer_) server->observer_(request.path, status, took.count());
     }
     bool dispatched = false;
     {

@@ -53,6 +53,8 @@ inline constexpr int kStopGraceMs = 10000;
 
 // One line per request; never the query, which can carry a password.
 using RequestLogger = std::function<void(const std::string& line)>;
+// Each answered request's path, status and time from its head to its answer.
+using RequestObserver = std::function<void(const std::string& path, int status, double seconds)>;
 
 struct HttpRequest {
   std::string method;
@@ -112,6 +114,8 @@ class HttpServer {
   // keeps it until there is something to say). A stop waits kStopGraceMs for exchanges
   // still open, then answers them 503. Before run().
   void route(std::string prefix, RequestHandler handler);
+  // Told of every answered request (the metrics); before run().
+  void observe(RequestObserver observer) { observer_ = std::move(observer); }
 
   // The same layer answering one fixed body at every path, on the polling threads: the
   // floor of the HTTP layer, for the benchmarks.
@@ -129,6 +133,7 @@ class HttpServer {
   std::vector<std::pair<std::string, RequestHandler>> routes_;
   HttpTuning tuning_;
   RequestLogger logger_;
+  RequestObserver observer_;
   std::unique_ptr<WorkerPool> workers_;
   int listen_fd_ = -1;
   MHD_Daemon* daemon_ = nullptr;

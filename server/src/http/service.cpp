@@ -96,7 +96,16 @@ Reply Service::handle(std::string_view name, const Call& call) {
   if (name.substr(0, kPhotos.size()) == kPhotos) return photo(name.substr(kPhotos.size()));
   const auto it = endpoints_.find(name);
   if (it == endpoints_.end()) return Reply{404, "text/plain; charset=utf-8", "not found\n"};
-  return it->second(context_, call);
+  Reply reply = it->second(context_, call);
+  if (name == "upload-multipart-v2.php")
+    context_.count(reply.status == 200 ? ServerEvent::kUploadStored : ServerEvent::kUploadRefused);
+  return reply;
+}
+
+std::set<std::string, std::less<>> Service::endpoint_names() const {
+  std::set<std::string, std::less<>> names;
+  for (const auto& [name, endpoint] : endpoints_) names.insert(name);
+  return names;
 }
 
 Reply Service::photo(std::string_view file) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,6 +10,7 @@
 
 #include "auth/login_service.h"
 #include "auth/request_limiter.h"
+#include "ops/metrics.h"
 #include "photos/photo_files.h"
 #include "store/store.h"
 #include "util/form_codec.h"
@@ -39,8 +42,13 @@ struct ServiceContext {
   PhotoFiles& photos;
   const WallClock& clock;
   LoginService& login;
-  std::string public_url;  // base of photo addresses, no trailing "/"
-  LogLine log = {};        // what the service did on its own, such as a recognised retry
+  std::string public_url;      // base of photo addresses, no trailing "/"
+  LogLine log = {};            // what the service did on its own, such as a recognised retry
+  Metrics* metrics = nullptr;  // the operator's counters, where the server keeps them
+
+  void count(ServerEvent event) const {
+    if (metrics) metrics->count(event);
+  }
 
   // Today's local day key, for live versus past.
   std::string today() const;
@@ -65,6 +73,10 @@ class Service {
   explicit Service(ServiceContext context, RequestLimits limits = RequestLimits{});
   // `name` is the path below "/kestrum/": an endpoint's file name or "photos/<file>".
   Reply handle(std::string_view name, const Call& call);
+  // The operator's paths outside "/kestrum/": "/healthz" and "/metrics"; nothing for others.
+  std::optional<Reply> operations(std::string_view path);
+  // The endpoints' file names, the labels the metrics count requests under.
+  std::set<std::string, std::less<>> endpoint_names() const;
   ServiceContext& context() { return context_; }
 
  private:

@@ -28,6 +28,8 @@ Reply access(ServiceContext& ctx, const Call& call) {
                                        client_network(call.client));
   const auto& user = outcome.user;
   if (!user) {
+    ctx.count(ServerEvent::kLoginFailure);
+    if (outcome.locked_out) ctx.count(ServerEvent::kLockout);
     Reply refused = kv_reply(KvAnswer().add("filename", "no"));
     refused.delay_ms = outcome.delay_ms;
     return refused;

@@ -42,4 +42,12 @@ bool SqliteStore::empty() {
   return st.next_row() && st.integer(0) == 0;
 }
 
+bool SqliteStore::healthy() {
+  std::string error;
+  const auto c = pool_.open_fresh(&error);
+  if (!c) return false;
+  db::Statement st(*c, "SELECT COUNT(*) FROM users");
+  return st.next_row();
+}
+
 }  // namespace kestrum::server

@@ -19,6 +19,7 @@ class SqliteStore final : public Store {
   std::optional<std::string> setting(const std::string& key) override;
   bool set_setting(const std::string& key, const std::string& value) override;
   bool empty() override;
+  bool healthy() override;
 
   std::optional<int64_t> add_user(const NewUser& user) override;
   std::vector<UserRecord> users() override;

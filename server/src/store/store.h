@@ -21,6 +21,8 @@ class Store {
   virtual bool set_setting(const std::string& key, const std::string& value) = 0;
   // True while nothing but settings has been stored.
   virtual bool empty() = 0;
+  // The database answers a query.
+  virtual bool healthy() = 0;
 
   // Users. E-mail addresses are matched case-insensitively.
   virtual std::optional<int64_t> add_user(const NewUser& user) = 0;
