@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/c_handles.h"
+
 namespace kestrum::testing {
 
 namespace {
@@ -26,10 +28,6 @@ void make_parent(const std::string& path) {
   if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
 }
 
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-
 }  // namespace
 
 ::testing::AssertionResult matches_reference(const Picture& render,
@@ -43,8 +41,7 @@ struct SurfaceDeleter {
       return ::testing::AssertionFailure() << "could not write " << reference_path;
     return ::testing::AssertionSuccess();
   }
-  std::unique_ptr<cairo_surface_t, SurfaceDeleter> reference(
-      cairo_image_surface_create_from_png(reference_path.c_str()));
+  const CairoSurface reference(cairo_image_surface_create_from_png(reference_path.c_str()));
   if (cairo_surface_status(reference.get()) != CAIRO_STATUS_SUCCESS)
     return ::testing::AssertionFailure()
            << "no reference " << reference_path << " (scripts/update-references makes it)";

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/desktop/sdl_window.h"
+#include "platform/c_handles.h"
 #include "platform/display/renderer.h"
 #include "platform/display/scale_mode.h"
 #include "platform/loop.h"
@@ -40,10 +41,6 @@ class DesktopApp {
   int run();
 
  private:
-  struct SurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-  };
-
   void handle(const SDL_Event& event);
   void handle_window_event(const SDL_WindowEvent& event);
   void handle_key(const SDL_KeyboardEvent& event);
@@ -59,7 +56,7 @@ class DesktopApp {
   DesktopScene scene_;
   SdlWindow& window_;
   Renderer renderer_;
-  std::unique_ptr<cairo_surface_t, SurfaceDeleter> frame_;
+  CairoSurface frame_;
   StageMapping mapping_;
   bool running_ = true;
   bool first_frame_shown_ = false;

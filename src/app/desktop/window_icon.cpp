@@ -5,14 +5,13 @@
 
 #include <memory>
 
+#include "platform/c_handles.h"
+
 namespace kestrum {
 namespace {
 
 constexpr int kIconSize = 128;
 
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
 struct SdlSurfaceDeleter {
   void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
@@ -21,19 +20,18 @@ struct SdlSurfaceDeleter {
 
 bool set_window_icon(SDL_Window* window, const std::filesystem::path& svg) {
   GError* error = nullptr;
-  RsvgHandle* handle = rsvg_handle_new_from_file(svg.c_str(), &error);
-  if (handle == nullptr) {
-    if (error) g_error_free(error);
-    return false;
+  const GObjectRef<RsvgHandle> handle(rsvg_handle_new_from_file(svg.c_str(), &error));
+  GErrorHandle open_error(error);
+  if (handle == nullptr) return false;
+  CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kIconSize, kIconSize));
+  bool drawn = false;
+  {
+    const CairoContext cr(cairo_create(surface.get()));
+    const RsvgRectangle viewport{0, 0, kIconSize, kIconSize};
+    error = nullptr;
+    drawn = rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &error);
+    const GErrorHandle render_error(error);
   }
-  std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kIconSize, kIconSize));
-  cairo_t* cr = cairo_create(surface.get());
-  const RsvgRectangle viewport{0, 0, kIconSize, kIconSize};
-  const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
-  cairo_destroy(cr);
-  g_object_unref(handle);
-  if (error) g_error_free(error);
   if (!drawn) return false;
   cairo_surface_flush(surface.get());
 

@@ -4,6 +4,8 @@
 #include <memory>
 #include <numbers>
 
+#include "platform/c_handles.h"
+
 namespace kestrum {
 
 void rounded_rect_path(cairo_t* cr, double x, double y, double w, double h, double radius) {
@@ -24,17 +26,13 @@ void rounded_rect_path(cairo_t* cr, double x, double y, double w, double h, doub
 
 cairo_t* scratch_context() {
   struct Scratch {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* cr = cairo_create(surface);
-    ~Scratch() {
-      cairo_destroy(cr);
-      cairo_surface_destroy(surface);
-    }
+    CairoSurface surface{cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1)};
+    CairoContext cr{cairo_create(surface.get())};
   };
   thread_local Scratch scratch;
-  cairo_new_path(scratch.cr);
-  cairo_identity_matrix(scratch.cr);
-  return scratch.cr;
+  cairo_new_path(scratch.cr.get());
+  cairo_identity_matrix(scratch.cr.get());
+  return scratch.cr.get();
 }
 
 }  // namespace kestrum

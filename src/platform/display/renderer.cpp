@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/c_handles.h"
 #include "platform/display/node_access.h"
 #include "platform/display/paint_util.h"
 #include "platform/display/stage.h"
@@ -189,13 +190,12 @@ struct DrawPass {
     if (budget == nullptr || !cache.allocate(*budget, w, h)) return false;
     cache.left = left;
     cache.top = top;
-    cairo_t* c = cairo_create(cache.surface());
+    const CairoContext c(cairo_create(cache.surface()));
     const Matrix in_cache{d.a, 0, 0, d.d, fx - left, fy - top};
     cairo_matrix_t cm{in_cache.a, 0, 0, in_cache.d, in_cache.tx, in_cache.ty};
-    cairo_set_matrix(c, &cm);
-    DrawPass inner{c, nullptr, true, budget, true};
+    cairo_set_matrix(c.get(), &cm);
+    DrawPass inner{c.get(), nullptr, true, budget, true};
     inner.draw_content(node, in_cache, 1.0);
-    cairo_destroy(c);
     cairo_surface_flush(cache.surface());
     return true;
   }
@@ -241,9 +241,8 @@ void draw_node(const Node& node, cairo_t* cr, double scale) {
 
 void render_stage_into(const Stage& stage, Picture& picture, StageFill fill) {
   if (picture.empty()) return;
-  cairo_t* cr = cairo_create(picture.surface());
-  draw_stage(stage, cr, picture.width() / Stage::kWidth, fill);
-  cairo_destroy(cr);
+  const CairoContext cr(cairo_create(picture.surface()));
+  draw_stage(stage, cr.get(), picture.width() / Stage::kWidth, fill);
   cairo_surface_flush(picture.surface());
 }
 
@@ -260,44 +259,51 @@ std::vector<IntRect> Renderer::render(Stage& stage, cairo_surface_t* target,
   const int h = cairo_image_surface_get_height(target);
   const bool same_map = mapping.scale == mapping_.scale && mapping.offset_x == mapping_.offset_x &&
                         mapping.offset_y == mapping_.offset_y;
-  bool full = full_ || target != target_ || !same_map;
-  std::vector<Rect> damage = stage.take_damage();
+  const bool must_draw_all = full_ || target != target_ || !same_map;
+  // Taken every frame, so the stage's record of what it showed stays current.
+  const std::vector<Rect> damage = stage.take_damage();
   target_ = target;
   mapping_ = mapping;
   full_ = false;
 
-  std::vector<IntRect> drawn;
-  cairo_region_t* region = cairo_region_create();
-  if (!full) {
-    for (const Rect& r : damage) {
-      const IntRect d = device_rect(r, mapping, w, h);
-      if (d.empty()) continue;
-      cairo_rectangle_int_t ri{d.x, d.y, d.width, d.height};
-      cairo_region_union_rectangle(region, &ri);
-    }
-    cairo_rectangle_int_t ext;
-    cairo_region_get_extents(region, &ext);
-    // Many scattered pieces, or most of the window: one pass over everything is cheaper.
-    if (cairo_region_num_rectangles(region) > 24 ||
-        static_cast<long long>(ext.width) * ext.height > 0.6 * w * h) {
-      full = true;
-    }
-  }
+  CairoRegion region = must_draw_all ? nullptr : damaged_region(damage, mapping, w, h);
+  const bool full = region == nullptr;
   if (full) {
-    cairo_region_destroy(region);
-    cairo_rectangle_int_t all{0, 0, w, h};
-    region = cairo_region_create_rectangle(&all);
+    const cairo_rectangle_int_t all{0, 0, w, h};
+    region.reset(cairo_region_create_rectangle(&all));
   }
-  const int n = cairo_region_num_rectangles(region);
-  if (n == 0) {
-    cairo_region_destroy(region);
-    last_pixels_ = 0;
-    return drawn;
-  }
+  return draw(stage, target, mapping, region.get(), full);
+}
 
-  cairo_t* cr = cairo_create(target);
-  std::vector<Rect> stage_rects;
+CairoRegion Renderer::damaged_region(const std::vector<Rect>& damage, const StageMapping& mapping,
+                                     int w, int h) {
+  CairoRegion region(cairo_region_create());
+  for (const Rect& r : damage) {
+    const IntRect d = device_rect(r, mapping, w, h);
+    if (d.empty()) continue;
+    const cairo_rectangle_int_t ri{d.x, d.y, d.width, d.height};
+    cairo_region_union_rectangle(region.get(), &ri);
+  }
+  cairo_rectangle_int_t ext;
+  cairo_region_get_extents(region.get(), &ext);
+  // Many scattered pieces, or most of the window: one pass over everything is cheaper.
+  if (cairo_region_num_rectangles(region.get()) > 24 ||
+      static_cast<long long>(ext.width) * ext.height > 0.6 * w * h)
+    return nullptr;
+  return region;
+}
+
+std::vector<IntRect> Renderer::draw(Stage& stage, cairo_surface_t* target,
+                                    const StageMapping& mapping, cairo_region_t* region,
+                                    bool full) {
+  std::vector<IntRect> drawn;
   last_pixels_ = 0;
+  const int n = cairo_region_num_rectangles(region);
+  if (n == 0) return drawn;
+
+  CairoContext context(cairo_create(target));
+  cairo_t* cr = context.get();
+  std::vector<Rect> stage_rects;
   for (int i = 0; i < n; ++i) {
     cairo_rectangle_int_t r;
     cairo_region_get_rectangle(region, i, &r);
@@ -309,9 +315,10 @@ std::vector<IntRect> Renderer::render(Stage& stage, cairo_surface_t* target,
         {static_cast<double>(r.x + r.width), static_cast<double>(r.y + r.height)});
     stage_rects.push_back({a.x, a.y, b.x - a.x, b.y - a.y});
   }
-  cairo_region_destroy(region);
   cairo_clip(cr);
 
+  const int w = cairo_image_surface_get_width(target);
+  const int h = cairo_image_surface_get_height(target);
   const Rect area = mapping.stage_in_window();
   if (area.x > 0 || area.y > 0 || area.right() < w || area.bottom() < h) {
     set_source(cr, band_, 1.0);
@@ -321,7 +328,7 @@ std::vector<IntRect> Renderer::render(Stage& stage, cairo_surface_t* target,
   cairo_scale(cr, mapping.scale, mapping.scale);
   DrawPass{cr, full ? nullptr : &stage_rects, true, &budget_}.draw_stage_root(
       stage, StageFill::kBackground);
-  cairo_destroy(cr);
+  context.reset();
   cairo_surface_flush(target);
   return drawn;
 }

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/c_handles.h"
 #include "platform/display/color.h"
 #include "platform/display/geometry.h"
 #include "platform/display/picture.h"
@@ -57,6 +58,13 @@ class Renderer {
   size_t raster_bytes_in_use() const { return budget_.bytes_in_use(); }
 
  private:
+  // The window pixels the stage's damage covers, or none when drawing everything is cheaper.
+  static CairoRegion damaged_region(const std::vector<Rect>& damage, const StageMapping& mapping,
+                                    int w, int h);
+  // Draws the stage into `region` of the target; `full` when the region is the whole window.
+  std::vector<IntRect> draw(Stage& stage, cairo_surface_t* target, const StageMapping& mapping,
+                            cairo_region_t* region, bool full);
+
   bool full_ = true;
   StageMapping mapping_{};
   cairo_surface_t* target_ = nullptr;

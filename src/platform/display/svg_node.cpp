@@ -5,20 +5,15 @@
 #include <cmath>
 
 #include "platform/asset_source.h"
+#include "platform/c_handles.h"
 #include "platform/display/paint_context.h"
 
 namespace kestrum {
 
 // The artwork as pixels at one device scale.
 struct SvgCache {
-  cairo_surface_t* surface = nullptr;
+  CairoSurface surface;
   double sx = 0, sy = 0;
-  SvgCache() = default;
-  SvgCache(const SvgCache&) = delete;
-  SvgCache& operator=(const SvgCache&) = delete;
-  ~SvgCache() {
-    if (surface) cairo_surface_destroy(surface);
-  }
 };
 
 namespace {
@@ -26,48 +21,51 @@ namespace {
 void render_svg(RsvgHandle* handle, cairo_t* cr, double w, double h) {
   RsvgRectangle viewport{0, 0, w, h};
   GError* error = nullptr;
-  if (!rsvg_handle_render_document(handle, cr, &viewport, &error) && error) g_error_free(error);
+  rsvg_handle_render_document(handle, cr, &viewport, &error);
+  const GErrorHandle dropped(error);
 }
 
 }  // namespace
 
 SvgNode::SvgNode() = default;
 
-SvgNode::~SvgNode() {
-  if (handle_) g_object_unref(handle_);
+void SvgNode::HandleRelease::operator()(RsvgHandle* handle) const {
+  GObjectRef<RsvgHandle> released(handle);
 }
 
+SvgNode::~SvgNode() = default;
+
 bool SvgNode::adopt(RsvgHandle* handle) {
-  if (handle_) g_object_unref(handle_);
-  handle_ = handle;
+  handle_.reset(handle);
+  RsvgHandle* h = handle_.get();
   cache_.reset();
   natural_w_ = natural_h_ = 0;
-  if (handle_) {
-    rsvg_handle_set_dpi(handle_, 96);
-    gdouble w = 0, h = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle_, &w, &h)) {
+  if (h != nullptr) {
+    rsvg_handle_set_dpi(h, 96);
+    gdouble width = 0, height = 0;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(h, &width, &height)) {
       gboolean has_w, has_h, has_box;
       RsvgLength lw, lh;
       RsvgRectangle box;
-      rsvg_handle_get_intrinsic_dimensions(handle_, &has_w, &lw, &has_h, &lh, &has_box, &box);
+      rsvg_handle_get_intrinsic_dimensions(h, &has_w, &lw, &has_h, &lh, &has_box, &box);
       if (has_box) {
-        w = box.width;
-        h = box.height;
+        width = box.width;
+        height = box.height;
       }
     }
-    natural_w_ = w;
-    natural_h_ = h;
+    natural_w_ = width;
+    natural_h_ = height;
   }
   box_w_ = natural_w_;
   box_h_ = natural_h_;
   invalidate();
-  return handle_ != nullptr;
+  return h != nullptr;
 }
 
 bool SvgNode::load_file(const std::string& path) {
   GError* error = nullptr;
   RsvgHandle* h = rsvg_handle_new_from_file(path.c_str(), &error);
-  if (error) g_error_free(error);
+  const GErrorHandle dropped(error);
   return adopt(h);
 }
 
@@ -75,7 +73,7 @@ bool SvgNode::load_data(std::string_view svg) {
   GError* error = nullptr;
   RsvgHandle* h =
       rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
-  if (error) g_error_free(error);
+  const GErrorHandle dropped(error);
   return adopt(h);
 }
 
@@ -107,7 +105,7 @@ void SvgNode::paint(PaintContext& ctx) const {
     cairo_rectangle(cr, 0, 0, box_w_, box_h_);
     cairo_clip(cr);
     if (ctx.alpha < 1) cairo_push_group(cr);
-    render_svg(handle_, cr, box_w_, box_h_);
+    render_svg(handle_.get(), cr, box_w_, box_h_);
     if (ctx.alpha < 1) {
       cairo_pop_group_to_source(cr);
       cairo_paint_with_alpha(cr, ctx.alpha);
@@ -121,20 +119,19 @@ void SvgNode::paint(PaintContext& ctx) const {
     if (!(wd > 0 && hd > 0 && wd <= 8192 && hd <= 8192)) return;
     const int w = static_cast<int>(wd), h = static_cast<int>(hd);
     auto cache = std::make_shared<SvgCache>();
-    cache->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cache->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
     cache->sx = d.a;
     cache->sy = d.d;
-    cairo_t* c = cairo_create(cache->surface);
-    cairo_scale(c, d.a, d.d);
-    render_svg(handle_, c, box_w_, box_h_);
-    cairo_destroy(c);
+    const CairoContext c(cairo_create(cache->surface.get()));
+    cairo_scale(c.get(), d.a, d.d);
+    render_svg(handle_.get(), c.get(), box_w_, box_h_);
     cache_ = std::move(cache);
   }
   // Blit at a whole device pixel so the cached pixels land exactly as they were drawn.
   cairo_save(cr);
   cairo_identity_matrix(cr);
   const double ox = std::round(d.tx), oy = std::round(d.ty);
-  cairo_set_source_surface(cr, cache_->surface, ox, oy);
+  cairo_set_source_surface(cr, cache_->surface.get(), ox, oy);
   cairo_paint_with_alpha(cr, ctx.alpha);
   cairo_restore(cr);
 }

@@ -36,7 +36,11 @@ class SvgNode : public Node {
  private:
   bool adopt(RsvgHandle* handle);
 
-  RsvgHandle* handle_ = nullptr;
+  // Releases the librsvg handle (a GObject) with the other C handles' deleter.
+  struct HandleRelease {
+    void operator()(RsvgHandle* handle) const;
+  };
+  std::unique_ptr<RsvgHandle, HandleRelease> handle_;
   double natural_w_ = 0, natural_h_ = 0;
   double box_w_ = 0, box_h_ = 0;
   mutable std::shared_ptr<struct SvgCache> cache_;

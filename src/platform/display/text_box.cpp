@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/c_handles.h"
 #include "platform/display/fonts.h"
 #include "platform/display/paint_context.h"
 #include "platform/display/paint_util.h"
@@ -46,14 +47,16 @@ TextBox::TextBox(std::string text, TextFormat format) : format_(std::move(format
   source_ = std::move(text);
 }
 
-TextBox::~TextBox() {
-  if (layout_) g_object_unref(layout_);
+void TextBox::LayoutRelease::operator()(PangoLayout* layout) const {
+  GObjectRef<PangoLayout> released(layout);
 }
+
+TextBox::~TextBox() = default;
 
 std::string TextBox::text() const {
   if (!is_markup_) return source_;
   ensure_layout();
-  return pango_layout_get_text(layout_);
+  return pango_layout_get_text(layout_.get());
 }
 
 void TextBox::set_text(std::string plain) {
@@ -151,10 +154,7 @@ std::string TextBox::shown_text() const {
 }
 
 void TextBox::relayout() {
-  if (layout_) {
-    g_object_unref(layout_);
-    layout_ = nullptr;
-  }
+  layout_.reset();
   lines_.clear();
   line_x_.clear();
   line_ptrs_.clear();
@@ -180,21 +180,20 @@ void TextBox::apply_auto_size() {
 
 PangoLayout* TextBox::layout() const {
   ensure_layout();
-  return layout_;
+  return layout_.get();
 }
 
 void TextBox::ensure_layout() const {
-  if (layout_) return;
-  layout_ = pango_layout_new(text_context());
-  PangoFontDescription* desc = describe(format_);
-  pango_layout_set_font_description(layout_, desc);
-  pango_font_description_free(desc);
-  pango_layout_set_spacing(layout_, static_cast<int>(std::lround(format_.leading * kPango)));
+  if (layout_.get()) return;
+  layout_.reset(pango_layout_new(text_context()));
+  const PangoFontDescriptionHandle desc(describe(format_));
+  pango_layout_set_font_description(layout_.get(), desc.get());
+  pango_layout_set_spacing(layout_.get(), static_cast<int>(std::lround(format_.leading * kPango)));
   if (word_wrap_) {
     // Limited so the width stays within Pango's int units.
     const double wrap = std::clamp(box_w_ - 2 * kGutter, 0.0, kWidestWrap);
-    pango_layout_set_width(layout_, static_cast<int>(wrap * kPango));
-    pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_width(layout_.get(), static_cast<int>(wrap * kPango));
+    pango_layout_set_wrap(layout_.get(), PANGO_WRAP_WORD_CHAR);
   }
   const std::string shown = shown_text();
   bool set = false;
@@ -202,18 +201,16 @@ void TextBox::ensure_layout() const {
     // Validate first: Pango would log a warning and show nothing for broken markup.
     if (pango_parse_markup(shown.c_str(), static_cast<int>(shown.size()), 0, nullptr, nullptr,
                            nullptr, nullptr)) {
-      pango_layout_set_markup(layout_, shown.c_str(), static_cast<int>(shown.size()));
+      pango_layout_set_markup(layout_.get(), shown.c_str(), static_cast<int>(shown.size()));
       set = true;
     }
   }
-  if (!set) pango_layout_set_text(layout_, shown.c_str(), static_cast<int>(shown.size()));
+  if (!set) pango_layout_set_text(layout_.get(), shown.c_str(), static_cast<int>(shown.size()));
   if (format_.underline) {
-    PangoAttrList* attrs = pango_layout_get_attributes(layout_);
-    PangoAttrList* own = attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new();
-    PangoAttribute* u = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-    pango_attr_list_insert_before(own, u);
-    pango_layout_set_attributes(layout_, own);
-    pango_attr_list_unref(own);
+    PangoAttrList* attrs = pango_layout_get_attributes(layout_.get());
+    const PangoAttrListHandle own(attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new());
+    pango_attr_list_insert_before(own.get(), pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    pango_layout_set_attributes(layout_.get(), own.get());
   }
 
   // Lines, placed in the box by the format's alignment.
@@ -221,7 +218,8 @@ void TextBox::ensure_layout() const {
   line_x_.clear();
   line_ptrs_.clear();
   const double room = box_w_ - 2 * kGutter;
-  PangoLayoutIter* it = pango_layout_get_iter(layout_);
+  const PangoLayoutIterHandle iter(pango_layout_get_iter(layout_.get()));
+  PangoLayoutIter* it = iter.get();
   double top = 0, bottom = 0, widest = 0;
   bool first = true;
   do {
@@ -245,7 +243,6 @@ void TextBox::ensure_layout() const {
     widest = std::max(widest, lw);
     first = false;
   } while (pango_layout_iter_next_line(it));
-  pango_layout_iter_free(it);
   text_w_ = widest;
   text_h_ = bottom - top;
 }
@@ -286,7 +283,7 @@ Rgb TextBox::border_color() const {
 TextBox::CaretBox TextBox::caret_box(size_t byte_index) const {
   ensure_layout();
   int line = 0, x_pango = 0;
-  pango_layout_index_to_line_x(layout_, static_cast<int>(byte_index), FALSE, &line, &x_pango);
+  pango_layout_index_to_line_x(layout_.get(), static_cast<int>(byte_index), FALSE, &line, &x_pango);
   if (line < 0 || line >= static_cast<int>(lines_.size())) return {kGutter, kGutter, kGutter};
   const auto i = static_cast<size_t>(line);
   const LineMetrics& m = lines_[i];
@@ -307,7 +304,7 @@ void TextBox::paint(PaintContext& ctx) const {
     cairo_stroke(cr);
   }
   ensure_layout();
-  if (pango_layout_get_character_count(layout_) == 0) return;
+  if (pango_layout_get_character_count(layout_.get()) == 0) return;
   const bool overflows =
       text_w_ + 2 * kGutter > box_w_ + 0.01 || text_h_ + 2 * kGutter > box_h_ + 0.01 || word_wrap_;
   cairo_save(cr);

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,11 @@ class TextBox : public Node {
   bool has_border_ = false;
   Rgb border_ = 0;
 
-  mutable PangoLayout* layout_ = nullptr;
+  // Released with the other C handles' deleter (a Pango layout is a GObject).
+  struct LayoutRelease {
+    void operator()(PangoLayout* layout) const;
+  };
+  mutable std::unique_ptr<PangoLayout, LayoutRelease> layout_;
   mutable std::vector<LineMetrics> lines_;
   mutable std::vector<double> line_x_;  // Pango's own x of each line (0 for left-to-right)
   mutable std::vector<PangoLayoutLine*> line_ptrs_;
