@@ -58,6 +58,14 @@ TEST_F(ProjectBackTest, BackFromThePageListsTheDayAgainWithTheTabsBack) {
   EXPECT_EQ(overview().holderArray().size(), 1u);
 }
 
+TEST_F(ProjectBackTest, BackFromThePageOpenedOnThePastTabRestoresThePastTab) {
+  explorer().navigation().status_live_past = "past";
+  back();
+  EXPECT_EQ(header().mode(), ExplorerHeader::kPast);
+  EXPECT_TRUE(header().past_btn().visible());
+  EXPECT_NE(http.last().url.find("barName=past"), std::string::npos);
+}
+
 TEST_F(ProjectBackTest, BackFromTheCameraPageShowsThePageUnderAFadingOverlay) {
   header().not_button().set_visible(false);
   explorer().detach_scroller();
