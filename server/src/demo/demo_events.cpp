@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "demo/demo_pictures.h"
 #include "util/civil_date.h"
@@ -542,30 +543,79 @@ class Seeder {
     return store_.add_photo(record) == PhotoAdded::kAdded || fail("cannot record a demo photo");
   }
 
+  // The crew gets three, the moderator enough to scroll through, the client none (the
+  // app's empty notice).
   bool add_notifications() {
     struct Note {
       int64_t ago_ms;
       const char* html;
     };
-    const Note notes[] = {
-        {3 * 86400000LL,
+    constexpr int64_t kHour = 3600000LL;
+    constexpr int64_t kDay = 24 * kHour;
+    const Note crew_notes[] = {
+        {3 * kDay,
          "<b>Welcome aboard!</b> Your schedule for the Brightline Granola Roadshow is in the "
          "app."},
-        {86400000LL,
+        {kDay,
          "<b>Reminder:</b> check in with a photo <u>before</u> the booth opens. "
          "<font color=\"#2EC4B6\">Late check-ins are flagged.</font>"},
-        {2 * 3600000LL,
+        {2 * kHour,
          "<b>Stock top-up</b> for Eastgate Shopping Centre arrives at 11:00. Please log the "
          "opening stock again after it is shelved."},
     };
-    for (const int64_t user : sign_ins_) {
+    const Note moderator_notes[] = {
+        {14 * kDay,
+         "<b>Welcome, moderator.</b> The roadshow's stands and crews are yours to "
+         "follow in the app."},
+        {12 * kDay,
+         "<b>Training</b> for new crew members is on Monday at 09:00 in the "
+         "<u>Harbour Hall</u> meeting room."},
+        {11 * kDay,
+         "<b>Uniforms</b> are ready for pick-up. <font color=\"#8A909C\">Sizes "
+         "S to XL; ask the front desk.</font>"},
+        {10 * kDay,
+         "<b>New KPI targets</b> for the Campus Tour: <font color=\"#2EC4B6\">"
+         "120 samples a day</font> per stand."},
+        {9 * kDay,
+         "<b>Photo check:</b> activity photos must show the whole booth, the banner "
+         "included."},
+        {8 * kDay,
+         "<b>Reminder:</b> daily reports close at <u>22:00</u>. Late reports are "
+         "not counted."},
+        {7 * kDay,
+         "<b>Stock count</b> at Riverside Mall was 12 packs short. "
+         "<font color=\"#FF6B6B\">Please recount before noon.</font>"},
+        {6 * kDay,
+         "<b>Great week!</b> The roadshow passed <font color=\"#2EC4B6\">"
+         "110%</font> of its target."},
+        {5 * kDay,
+         "<b>Parking</b> at Eastgate is in level B2 from now on; bring your crew "
+         "badge."},
+        {4 * kDay, "<b>Weather warning:</b> outdoor stands close at 16:00 on Thursday."},
+        {3 * kDay,
+         "<b>New crew member:</b> please welcome <b>Ravi Menon</b> to the Eastgate "
+         "team."},
+        {2 * kDay, "<b>Check-in times</b> have moved to 09:30 for the mall stands."},
+        {kDay,
+         "<b>Survey:</b> tell us how the sampling script works at your stand. "
+         "<u>Five questions</u>, two minutes."},
+        {5 * kHour,
+         "<b>Stock top-up</b> for Eastgate Shopping Centre arrives at 11:00. "
+         "<font color=\"#8A909C\">Log the opening stock again after it is "
+         "shelved.</font>"},
+        {kHour,
+         "<b>Today:</b> the regional manager visits the Riverside stand at "
+         "<font color=\"#2EC4B6\">14:00</font>."},
+    };
+    auto add = [&](int64_t user, std::span<const Note> notes) {
       for (const auto& note : notes) {
         if (!store_.add_notification(user, note.html, now_ - note.ago_ms)) {
           return fail("cannot store a demo notification");
         }
       }
-    }
-    return true;
+      return true;
+    };
+    return add(sign_ins_[0], moderator_notes) && add(sign_ins_[2], crew_notes);
   }
 
   Store& store_;
