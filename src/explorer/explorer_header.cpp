@@ -63,7 +63,7 @@ void ExplorerHeader::build_top_row() {
   auto badge = std::make_unique<Container>("badge");
   badge->set_touchable(false);
   auto dot = std::make_unique<Shape>("badge_dot");
-  dot->begin_fill(theme::kWarning);
+  dot->begin_fill(theme::kAccent);
   dot->line_style(2, theme::kSurface);
   dot->draw_round_rect(-11, -10, 22, 20, 10);
   dot->end_fill();
@@ -71,7 +71,7 @@ void ExplorerHeader::build_top_row() {
   badge->add_child(std::move(dot));
   auto count = std::make_unique<TextBox>(
       "",
-      TextFormat{.size = 12, .color = theme::kLightGrey, .align = Align::kCenter, .bold = true});
+      TextFormat{.size = 12, .color = theme::kBackground, .align = Align::kCenter, .bold = true});
   count->set_name("count");
   count->set_box_size(30, 18);
   count->set_position(-15, -9);
