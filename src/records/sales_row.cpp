@@ -1,0 +1,179 @@
+#include "records/sales_row.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "explorer/tap_rule.h"
+#include "platform/debug_log.h"
+#include "platform/display/button.h"
+#include "platform/display/shape.h"
+#include "platform/display/text_input.h"
+#include "platform/http/http_client.h"
+#include "protocol/endpoints.h"
+
+namespace kestrum {
+namespace {
+
+constexpr double kRowWidth = 400;
+constexpr double kQuantityHeight = 40;
+constexpr double kMessageHeight = 240;
+constexpr double kButtonWidth = 84;
+constexpr double kButtonHeight = 34;
+constexpr double kTextSize = 18;
+constexpr Rgb kFieldFill = 0x262C38;
+
+std::unique_ptr<Shape> busy_mark() {
+  auto mark = std::make_unique<Shape>("loading");
+  mark->line_style(3, theme::kAccent);
+  constexpr double kR = 10;
+  // Three quarters of a ring: the turning busy mark.
+  for (int deg = 0; deg <= 270; deg += 10) {
+    const double a = deg * std::numbers::pi / 180;
+    if (deg == 0) {
+      mark->move_to(kR * std::cos(a), kR * std::sin(a));
+    } else {
+      mark->line_to(kR * std::cos(a), kR * std::sin(a));
+    }
+  }
+  mark->set_visible(false);
+  mark->set_touchable(false);
+  return mark;
+}
+
+std::unique_ptr<Shape> done_mark() {
+  auto mark = std::make_unique<Shape>("done");
+  mark->fill_circle(0, 0, 13, theme::kAccent);
+  mark->line_style(3, theme::kBackground);
+  mark->move_to(-6, 0);
+  mark->line_to(-2, 5);
+  mark->line_to(6, -5);
+  mark->set_visible(false);
+  mark->set_touchable(false);
+  return mark;
+}
+
+}  // namespace
+
+SalesRow::SalesRow(const SalesUpdateContext& context, Kind kind, std::string status_,
+                   std::string title, std::string value, std::string dates_)
+    : Container(kind == Kind::kQuantity ? "list_quantity" : "list_message"),
+      status(std::move(status_)),
+      dates(std::move(dates_)),
+      original_data(value),
+      context_(context),
+      kind_(kind),
+      done_timer_(context.loop) {
+  const bool message = kind == Kind::kMessage;
+  const double height = message ? kMessageHeight : kQuantityHeight;
+  auto* back = emplace_child<Shape>("back");
+  back->fill_round_rect(0, 0, kRowWidth, height, 8, theme::kSurface);
+  back->set_touchable(false);
+
+  TextFormat format{.font = "Agenda", .size = kTextSize, .color = theme::kLightGrey};
+  if (!message) {
+    TextFormat title_format = format;
+    title_format.color = theme::kMidGrey;
+    titleName = emplace_child<TextBox>(std::move(title), title_format);
+    titleName->set_name("titleName");
+    titleName->set_box_size(190, kQuantityHeight - 10);
+    titleName->set_position(12, 8);
+    titleName->set_touchable(false);
+  }
+
+  quantity = emplace_child<TextInput>("quantity", format);
+  quantity->set_restrict(message ? kMessageChars : kQuantityChars);
+  quantity->set_background(kFieldFill);
+  if (message) {
+    quantity->set_multiline(true);
+    quantity->set_word_wrap(true);
+    quantity->set_box_size(kRowWidth - 16, height - kButtonHeight - 24);
+    quantity->set_position(8, 8);
+  } else {
+    quantity->set_box_size(100, kQuantityHeight - 10);
+    quantity->set_position(206, 5);
+  }
+  quantity->set_text(std::move(value));
+  quantity->focus_in.add(key_of<&SalesRow::handleFocusIn>(this),
+                         [this](TextInput&) { handleFocusIn(); });
+  quantity->focus_out.add(key_of<&SalesRow::handleFocusOut>(this),
+                          [this](TextInput&) { handleFocusOut(); });
+
+  ButtonStyle style;
+  style.radius = 8;
+  style.label.size = 15;
+  update_button =
+      emplace_child<Button>("update_button", "Update", kButtonWidth - 10, kButtonHeight, style);
+  const double button_x = kRowWidth - kButtonWidth + 2;
+  const double button_y = message ? height - kButtonHeight - 8 : (height - kButtonHeight) / 2;
+  update_button->set_position(button_x, button_y);
+  context_.tap_rule.make_tappable(*update_button, key_of<&SalesRow::onClickUpdate>(this),
+                                  [this](const PointerEvent& e) { onClickUpdate(e); });
+
+  const double mark_x = button_x + (kButtonWidth - 10) / 2;
+  const double mark_y = button_y + kButtonHeight / 2;
+  loading = add_child(busy_mark());
+  loading->set_position(mark_x, mark_y);
+  done = add_child(done_mark());
+  done->set_position(mark_x, mark_y);
+}
+
+SalesRow::~SalesRow() = default;
+
+void SalesRow::handleFocusIn() {
+  quantity->set_text({});
+}
+
+void SalesRow::handleFocusOut() {
+  if (quantity->text().empty()) quantity->set_text(original_data);
+}
+
+void SalesRow::onClickUpdate(const PointerEvent& /*event*/) {
+  set_busy(true);
+  logout_inter();
+}
+
+void SalesRow::logout_inter() {
+  protocol::QuantityUpdate update{
+      .status = status,
+      .quantity = quantity->text(),
+      .titleName = kind_ == Kind::kQuantity ? std::optional(titleName->text()) : std::nullopt,
+      .idName = context_.idName,
+      .days = dates,
+      .projectid = context_.projectid,
+      .cd = context_.cd,
+      .un = context_.un,
+      .pn = context_.pn,
+      .pd = context_.pd};
+  context_.log.write(update.cd);
+  context_.log.write(update.un);
+  context_.log.write(update.pn);
+  context_.log.write(update.pd);
+  // Only the status counts: the answer's content is never read.
+  context_.http.send(
+      protocol::update_quantity_request(context_.base_url, update),
+      {.guard = weak_.get_weak_ptr(),
+       .on_complete = bind_weak(weak_.get_weak_ptr(), &SalesRow::onSentCompleteLogout),
+       .on_failure = bind_weak(weak_.get_weak_ptr(), &SalesRow::ioErrorHandlerLogout)});
+}
+
+void SalesRow::onSentCompleteLogout(const HttpResponse& /*response*/) {
+  original_data = quantity->text();
+  done->set_visible(true);
+  loading->set_visible(false);
+  done_timer_.start(kDoneMs, [this] {
+    done->set_visible(false);
+    update_button->set_visible(true);
+  });
+}
+
+// Not saved: the row goes back to idle, keeping what was typed, so it can be sent again.
+void SalesRow::ioErrorHandlerLogout(const HttpError& /*error*/) {
+  set_busy(false);
+}
+
+void SalesRow::set_busy(bool busy) {
+  update_button->set_visible(!busy);
+  loading->set_visible(busy);
+}
+
+}  // namespace kestrum
