@@ -10,6 +10,7 @@
 #include "cli/admin_commands.h"
 #include "cli/data_folder.h"
 #include "cli/serve.h"
+#include "push/push_admin.h"
 
 using namespace kestrum::server;
 
@@ -25,6 +26,18 @@ int with_store(const std::string& folder, Command command) {
     return 1;
   }
   return command(*data.store, AdminIo{std::cout, std::cerr});
+}
+
+// The same, for commands that need the whole folder.
+template <typename Command>
+int with_data(const std::string& folder, Command command) {
+  std::string error;
+  DataFolder data = DataFolder::open(folder, &error);
+  if (!data) {
+    std::cerr << "kestrum-server: " << error << "\n";
+    return 1;
+  }
+  return command(data, AdminIo{std::cout, std::cerr});
 }
 
 }  // namespace
@@ -55,6 +68,25 @@ int main(int argc, char** argv) {
   app.add_flag("--trust-proxy", serve_options.tuning.trust_proxy,
                "behind a reverse proxy: the client address is the first X-Forwarded-For hop");
 
+  bool no_push = false;
+  auto& push_options = serve_options.push_options;
+  push_options.app_id = kestrum::build::kPushAppId;
+  app.add_flag("--no-push", no_push,
+               "no push gateway (404 under /push/v1/); with notify: queue no push");
+  app.add_option("--push-app-id", push_options.app_id,
+                 "the application id the push gateway accepts")
+      ->capture_default_str();
+  app.add_option("--push-wait-seconds", push_options.wait_seconds,
+                 "how long a poll waits for a push before it answers 204")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 300));
+  app.add_option("--push-ttl-hours", push_options.ttl_hours, "how long an undelivered push is kept")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 24 * 30));
+  app.add_option("--push-max-waiting", push_options.max_waiting,
+                 "waiting polls beyond which a poll answers 503")
+      ->capture_default_str();
+
   auto* user = app.add_subcommand("user", "add or list users");
   user->require_subcommand(1);
   auto* user_add = user->add_subcommand(
@@ -78,6 +110,22 @@ int main(int argc, char** argv) {
   auto* notify = app.add_subcommand("notify", "add a notification (HTML) for a user");
   notify->add_option("USER_ID", id)->required();
   notify->add_option("HTML", text)->required();
+  auto* push_cmd = app.add_subcommand(
+      "push", "queue a push for a user (the marked push foo=bar without --field)");
+  int64_t push_user = 0;
+  std::string push_message = kestrum::server::push::kDefaultPushMessage;
+  std::vector<std::string> push_fields;
+  // Taken one by one: GCC sees a null dereference that is not there in CLI11's splitting of
+  // a vector option.
+  const auto add_field = [&push_fields](const std::string& field) { push_fields.push_back(field); };
+  auto* push_user_opt = push_cmd->add_option("USER_ID", push_user, "the user to reach");
+  push_cmd->add_option("--message", push_message, "the notification's text")->capture_default_str();
+  push_cmd
+      ->add_option_function<std::string>("--field", add_field,
+                                         "custom data NAME=VALUE (repeatable)")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->trigger_on_parse();
+  auto* push_devices = push_cmd->add_subcommand("devices", "list the push devices");
   auto* overview = app.add_subcommand("overview", "set the overview of a master event");
   overview->add_option("MASTER_ID", id)->required();
   overview->add_option("TITLE", title)->required();
@@ -94,6 +142,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string& folder = serve_options.data_folder;
+  serve_options.push = !no_push;
 
   if (user_add->parsed()) {
     std::string password;
@@ -119,8 +168,31 @@ int main(int argc, char** argv) {
   }
   if (notify->parsed()) {
     SystemWallClock clock;
-    return with_store(
-        folder, [&](Store& store, AdminIo io) { return admin_notify(store, clock, id, text, io); });
+    return with_data(folder, [&](DataFolder& data, AdminIo io) {
+      const int status = admin_notify(*data.store, clock, id, text, io);
+      if (status != 0 || no_push) return status;
+      push::PushStore push_store(data.database_path);
+      return push::admin_push(*data.store, push_store, clock, id, push::kDefaultPushMessage, {},
+                              push_options.ttl_hours, io);
+    });
+  }
+  if (push_devices->parsed()) {
+    return with_data(folder, [&](DataFolder& data, AdminIo io) {
+      push::PushStore push_store(data.database_path);
+      return push::admin_push_devices(push_store, io);
+    });
+  }
+  if (push_cmd->parsed()) {
+    if (!*push_user_opt) {
+      std::cerr << "kestrum-server: push wants USER_ID or devices\n" << push_cmd->help();
+      return 2;
+    }
+    SystemWallClock clock;
+    return with_data(folder, [&](DataFolder& data, AdminIo io) {
+      push::PushStore push_store(data.database_path);
+      return push::admin_push(*data.store, push_store, clock, push_user, push_message, push_fields,
+                              push_options.ttl_hours, io);
+    });
   }
   if (overview->parsed()) {
     return with_store(folder, [&](Store& store, AdminIo io) {

@@ -43,6 +43,7 @@ DataFolder DataFolder::open(const std::string& folder, std::string* error) {
   }
   auto store = SqliteStore::open(folder + "/kestrum.db", error);
   if (!store) return data;
+  data.database_path = folder + "/kestrum.db";
   data.store = std::move(store);
   data.photos = std::move(photos);
   return data;

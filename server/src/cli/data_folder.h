@@ -11,6 +11,7 @@ namespace kestrum::server {
 struct DataFolder {
   std::unique_ptr<SqliteStore> store;
   std::unique_ptr<PhotoFiles> photos;
+  std::string database_path;
 
   // Creates what is missing; nothing usable (and `error` filled) on failure.
   static DataFolder open(const std::string& folder, std::string* error);

@@ -130,10 +130,24 @@ int serve(const ServeOptions& options) {
   auto service = std::make_unique<Service>(context);
   Metrics metrics(service->endpoint_names());
   service->context().metrics = &metrics;
+  // The gateway outlives the HTTP layer, whose workers may still be running its requests.
+  std::unique_ptr<push::PushStore> push_store;
+  std::unique_ptr<push::PushGateway> gateway;
+  if (options.push) {
+    push_store = std::make_unique<push::PushStore>(data.database_path);
+    gateway =
+        std::make_unique<push::PushGateway>(*push_store, clock, options.push_options, event_log);
+  }
   HttpServer http(*service, options.tuning, logger);
   http.observe([&metrics](const std::string& path, int status, double seconds) {
     metrics.record_request(path, status, seconds);
   });
+  if (gateway) {
+    http.route(
+        std::string(push::kGatewayPrefix),
+        [&gateway](const std::shared_ptr<Exchange>& exchange) { gateway->handle(exchange); });
+    http.on_stop([&gateway] { gateway->stop(); });
+  }
   const auto bound = http.bind(host, port);
   if (!bound) {
     std::fprintf(stderr, "kestrum-server: cannot listen on %s\n", options.listen.c_str());

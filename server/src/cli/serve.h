@@ -3,6 +3,7 @@
 
 #include "auth/login_service.h"
 #include "http/http_server.h"
+#include "push/push_gateway.h"
 
 namespace kestrum::server {
 
@@ -14,6 +15,8 @@ struct ServeOptions {
   bool quiet = false;
   HttpTuning tuning;
   ThrottlePolicy throttle;
+  bool push = true;  // the push gateway under "/push/v1/"
+  push::GatewayOptions push_options;
 };
 
 // "HOST:PORT" or "[V6]:PORT"; false when it is neither.

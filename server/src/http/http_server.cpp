@@ -293,6 +293,7 @@ struct HttpServer::Callbacks {
     request.method = method;
     request.path = url;
     request.content_type = header_value(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
+    request.authorization = header_value(connection, MHD_HTTP_HEADER_AUTHORIZATION);
     const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     request.client = address_text(info ? info->client_addr : nullptr);
     // Never empty: an empty address is how in-process calls say they have none.
@@ -474,6 +475,10 @@ HttpServer::HttpServer(Service& service, HttpTuning tuning, RequestLogger logger
   };
 }
 
+void HttpServer::on_stop(std::function<void()> hook) {
+  on_stop_ = std::move(hook);
+}
+
 HttpServer::~HttpServer() {
   stop();
   shut_down();
@@ -558,6 +563,11 @@ void HttpServer::shut_down() {
   // No new connections; the ones open finish the requests they have started.
   const MHD_socket listener = MHD_quiesce_daemon(daemon_);
   if (listener != MHD_INVALID_SOCKET) ::close(listener);
+  if (on_stop_) {
+    lock.unlock();
+    on_stop_();
+    lock.lock();
+  }
   changed_.wait_for(lock, std::chrono::milliseconds(kStopGraceMs),
                     [this] { return in_flight_ == 0; });
   lock.unlock();

@@ -61,7 +61,8 @@ struct HttpRequest {
   std::string path;    // percent-decoded, without the query
   std::string target;  // as sent: path and query
   std::string content_type;
-  std::string client;  // the client's address
+  std::string authorization;  // the header as sent; never logged
+  std::string client;         // the client's address
   std::string body;
 };
 
@@ -100,6 +101,10 @@ class HttpServer {
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
+  // Before run(): called once when stopping starts, before the requests in flight are
+  // waited for, so that whoever holds answers back (long polls) can give them now.
+  void on_stop(std::function<void()> hook);
+
   // Binds and listens; port 0 picks a free port. The port bound, or nothing. Connections
   // wait in the backlog until run().
   std::optional<int> bind(const std::string& host, int port);
@@ -131,6 +136,7 @@ class HttpServer {
 
   RequestHandler handler_;
   std::vector<std::pair<std::string, RequestHandler>> routes_;
+  std::function<void()> on_stop_;
   HttpTuning tuning_;
   RequestLogger logger_;
   RequestObserver observer_;

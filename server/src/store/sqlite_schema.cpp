@@ -115,6 +115,46 @@ CREATE TABLE IF NOT EXISTS notifications (
   created_ms INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS notifications_by_user ON notifications (user_id, created_ms);
+CREATE TABLE IF NOT EXISTS push_devices (
+  id INTEGER PRIMARY KEY,
+  push_user_id TEXT NOT NULL UNIQUE,
+  registration_id TEXT NOT NULL UNIQUE,
+  secret_hash TEXT NOT NULL,
+  created_ms INTEGER NOT NULL,
+  last_seen_ms INTEGER NOT NULL,
+  waiting INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS push_tags (
+  device_id INTEGER NOT NULL REFERENCES push_devices(id),
+  name TEXT NOT NULL,
+  value TEXT NOT NULL,
+  PRIMARY KEY (device_id, name)
+);
+CREATE INDEX IF NOT EXISTS push_tags_by_value ON push_tags (name, value);
+CREATE TABLE IF NOT EXISTS push_logins (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  push_user_id TEXT NOT NULL,
+  at_ms INTEGER NOT NULL,
+  UNIQUE (user_id, push_user_id)
+);
+CREATE INDEX IF NOT EXISTS push_logins_by_device ON push_logins (push_user_id, seq);
+CREATE TABLE IF NOT EXISTS push_outbox (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL,
+  message TEXT NOT NULL,
+  data TEXT NOT NULL,
+  created_ms INTEGER NOT NULL,
+  expires_ms INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS push_deliveries (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  device_id INTEGER NOT NULL REFERENCES push_devices(id),
+  outbox_id INTEGER NOT NULL REFERENCES push_outbox(id),
+  expires_ms INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS push_deliveries_by_device ON push_deliveries (device_id, id);
+CREATE INDEX IF NOT EXISTS push_deliveries_by_outbox ON push_deliveries (outbox_id);
 )sql";
 
 struct Migration {

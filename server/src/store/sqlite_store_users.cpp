@@ -63,8 +63,21 @@ bool SqliteStore::set_signed_out(int64_t user_id, bool signed_out) {
 bool SqliteStore::record_login(int64_t user_id, const std::string& push_id) {
   auto c = pool_.acquire();
   if (!c) return false;
-  db::Statement st(*c, "UPDATE users SET signed_out = 0, push_id = ? WHERE id = ?");
-  return st.bind(1, push_id).bind(2, user_id).run() && st.changes() == 1;
+  db::Transaction transaction(*c);
+  if (!transaction.ok()) return false;
+  {
+    db::Statement st(*c, "UPDATE users SET signed_out = 0, push_id = ? WHERE id = ?");
+    if (!st.bind(1, push_id).bind(2, user_id).run() || st.changes() != 1) return false;
+  }
+  if (!push_id.empty()) {
+    // Every device a login of this user came from, newest last: the push gateway routes a
+    // user's pushes only to devices whose latest login was that user's.
+    db::Statement st(*c,
+                     "INSERT OR REPLACE INTO push_logins (user_id, push_user_id, at_ms) "
+                     "VALUES (?, ?, CAST(strftime('%s', 'now') AS INTEGER) * 1000)");
+    if (!st.bind(1, user_id).bind(2, push_id).run()) return false;
+  }
+  return transaction.commit();
 }
 
 }  // namespace kestrum::server
