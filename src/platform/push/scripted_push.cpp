@@ -17,6 +17,7 @@ void ScriptedPush::set_tag(std::string_view tag, std::string_view value) {
 
 bool ScriptedPush::report_ids(const std::string& user_id, const std::string& registration_id) {
   if (!ids_handler_) return false;
+  reported_ids_ = {user_id, registration_id};
   // A copy, so a handler that asks again cannot pull the function from under itself.
   auto handler = ids_handler_;
   handler(user_id, registration_id);

@@ -22,7 +22,10 @@ class ScriptedPush final : public PushClient {
 
   // Scripting.
   void set_init_answer(bool yes) { init_answer_ = yes; }
-  void deliver(const PushNotification& notification) { received_.emit(notification); }
+  void deliver(const PushNotification& notification) {
+    ++delivered_;
+    received_.emit(notification);
+  }
   // False when nobody asked for the ids yet.
   bool report_ids(const std::string& user_id, const std::string& registration_id);
 
@@ -32,6 +35,8 @@ class ScriptedPush final : public PushClient {
   const std::vector<std::pair<std::string, std::string>>& tags() const { return tags_; }
   size_t handler_count() const { return received_.size(); }
   bool ids_requested() const { return static_cast<bool>(ids_handler_); }
+  const std::pair<std::string, std::string>& reported_ids() const { return reported_ids_; }
+  int delivered() const { return delivered_; }
 
  private:
   bool init_answer_;
@@ -40,6 +45,8 @@ class ScriptedPush final : public PushClient {
   std::vector<std::pair<std::string, std::string>> tags_;
   Signal<const PushNotification&> received_;
   IdsHandler ids_handler_;
+  std::pair<std::string, std::string> reported_ids_;
+  int delivered_ = 0;
 };
 
 }  // namespace kestrum

@@ -42,6 +42,9 @@ class FileSecureStore final : public SecureStore {
   // False when the store could not be opened for this run; every operation then refuses.
   bool available() const { return db_.is_open(); }
   KeySource key_source() const { return key_source_; }
+  // The master key, for what the app seals beside the store (the push credential); null
+  // when the store has none this run.
+  const MasterKey* master_key() const { return key_ ? &*key_ : nullptr; }
   const std::filesystem::path& database_path() const { return db_path_; }
 
   static constexpr const char* kDatabaseName = "store.db";
