@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 
 #include "app/app_options.h"
 #include "app/capture_services.h"
@@ -20,6 +21,8 @@ class Clock;
 class DebugLog;
 class System;
 class PushClient;
+class ScriptedPush;
+class GatewayPushClient;
 
 // Whether the store may ask the user's keyring for its key. The driver does not: it runs
 // unattended, and a keyring that is slow to answer would only delay every test.
@@ -32,7 +35,9 @@ enum class CaptureUse { kDevices, kScripted };
 // root, over services the program chooses (clock, log, system, push).
 class AppCore {
  public:
-  AppCore(const AppOptions& options, Clock& clock, DebugLog& log, System& system, PushClient& push,
+  // The push client is the kind the options name, built after the loop and destroyed
+  // before it, so its thread never posts into a loop that is gone.
+  AppCore(const AppOptions& options, Clock& clock, DebugLog& log, System& system,
           KeyringUse keyring, CaptureUse capture);
   ~AppCore();
   AppCore(const AppCore&) = delete;
@@ -50,8 +55,15 @@ class AppCore {
   GestureHub& gestures() { return gestures_; }
   ImageLoader& images() { return images_; }
   const AssetSource& assets() const { return assets_; }
-  // Requests whose answers have not yet been delivered, and picture loads not yet done.
-  int outstanding() const { return http_.outstanding() + images_.pending() + capture_.pending(); }
+  // Requests whose answers have not yet been delivered, picture loads and captures not yet
+  // done, and the push client's register and tag calls (never its poll).
+  int outstanding() const;
+  PushKind push_kind() const { return push_kind_; }
+  // The driver's double, or the gateway client; null for the other kinds.
+  ScriptedPush* scripted_push() { return scripted_push_; }
+  GatewayPushClient* gateway_push() { return gateway_push_; }
+  // The answer the push client gave the last `init`, none before the first.
+  std::optional<bool> push_init_answer() const { return push_init_answer_; }
   // The root's screen number (0 before the root shows one) and its stage scaling.
   int screen() const { return screen_number(shell_.current_screen()); }
   ScaleMode scale_mode() const { return shell_.scale_mode(); }
@@ -61,6 +73,12 @@ class AppCore {
   CurlHttpClient http_;
   ImageLoader images_;  // before the stage: its boxes go first
   std::unique_ptr<FileSecureStore> store_;
+  PushKind push_kind_;
+  ScriptedPush* scripted_push_ = nullptr;
+  GatewayPushClient* gateway_push_ = nullptr;
+  std::optional<bool> push_init_answer_;
+  class RecordedPush;
+  std::unique_ptr<PushClient> push_;
   Stage stage_;
   GestureHub gestures_;
   CaptureServices capture_;

@@ -61,6 +61,12 @@ OptionsOutcome parse_options(const std::vector<std::string>& args, const char* e
   auto* pictures_opt = app.add_option("--pictures-dir", pictures_dir,
                                       "Folder the photo picker shows (default: your pictures)");
 
+  std::string push_kind;
+  auto* push_opt = app.add_option("--push", push_kind,
+                                  "Push client: gateway, none or scripted (desktop default "
+                                  "gateway, driver default scripted)")
+                       ->check(CLI::IsMember({"gateway", "none", "scripted"}));
+
   app.set_version_flag("--version", std::string("kestrum ") + build::kAppVersion,
                        "Print the version and exit");
 
@@ -91,6 +97,13 @@ OptionsOutcome parse_options(const std::vector<std::string>& args, const char* e
     return fail(e.what());
   }
   if (*os_opt) o.os_description = os_description;
+  o.push = o.driver ? PushKind::kScripted : PushKind::kGateway;
+  if (*push_opt) {
+    o.push = push_kind == "none"       ? PushKind::kNone
+             : push_kind == "scripted" ? PushKind::kScripted
+                                       : PushKind::kGateway;
+  }
+  if (o.push == PushKind::kScripted && !o.driver) return fail("--push scripted needs --driver");
   if (*epoch_opt) o.epoch_ms = epoch_ms;
   if (*camera_opt) o.camera_device = camera_device;
   if (*pictures_opt) o.pictures_dir = pictures_dir;

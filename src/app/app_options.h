@@ -6,6 +6,10 @@
 
 namespace kestrum {
 
+// Which push client the app runs with: the server's gateway, none (a platform without
+// push), or the script's double (driver).
+enum class PushKind { kGateway, kNone, kScripted };
+
 // Development-only settings of the desktop and driver programs.
 struct AppOptions {
   bool driver = false;
@@ -19,6 +23,7 @@ struct AppOptions {
   std::optional<std::string> camera_device;
   // The folder the photo picker shows instead of the user's pictures folder.
   std::optional<std::string> pictures_dir;
+  PushKind push = PushKind::kGateway;
 };
 
 // What the command line asks for: run with options, or stop at once with a status and a

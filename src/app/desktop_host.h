@@ -2,19 +2,18 @@
 #include "app/app_core.h"
 #include "platform/clock.h"
 #include "platform/debug_log.h"
-#include "platform/push/null_push.h"
 #include "platform/system/desktop_system.h"
 
 namespace kestrum {
 
 // The app in a desktop window: real time, debug lines on stderr, the browser opened with
-// xdg-open, no push service, and
-// this machine's camera and pictures folder.
+// xdg-open, the push client --push names (the server's gateway by default), and this
+// machine's camera and pictures folder.
 class DesktopHost {
  public:
   explicit DesktopHost(const AppOptions& options)
       : system_(log_, options.os_description),
-        core_(options, clock_, log_, system_, push_, KeyringUse::kAsk, CaptureUse::kDevices) {}
+        core_(options, clock_, log_, system_, KeyringUse::kAsk, CaptureUse::kDevices) {}
 
   AppCore& core() { return core_; }
   DebugLog& log() { return log_; }
@@ -23,7 +22,6 @@ class DesktopHost {
   SystemClock clock_;
   StderrLog log_;
   DesktopSystem system_;
-  NullPush push_;
   AppCore core_;
 };
 

@@ -3,25 +3,25 @@
 #include "app/driver/driver_target.h"
 #include "platform/clock.h"
 #include "platform/debug_log.h"
-#include "platform/push/scripted_push.h"
 #include "platform/system/recording_system.h"
 
 namespace kestrum {
 
 // The app under the driver: a virtual clock from the epoch, debug lines collected for
-// `log`, opened addresses recorded, and the push service played by the script.
+// `log`, opened addresses recorded, and the push service played by the script (or the
+// kind --push names).
 class DriverHost {
  public:
   explicit DriverHost(const AppOptions& options);
 
   AppCore& core() { return core_; }
   DriverTarget target();
+  DriverPushStatus push_status();
 
  private:
   VirtualClock clock_;
   CollectingLog log_;
   RecordingSystem system_;
-  ScriptedPush push_;
   AppCore core_;
 };
 

@@ -1,4 +1,4 @@
-// The push service's side, played by the script.
+// The push service's side, played by the script, and what the app's push client reports.
 #include "app/driver/driver_session.h"
 
 namespace kestrum {
@@ -24,6 +24,19 @@ DriverAnswer DriverSession::push_ids(DriverArgs& args) {
   if (!target_.push->report_ids(*user_id, *registration_id))
     return DriverAnswer::failure("the app has not asked for its push ids");
   return DriverAnswer::success();
+}
+
+DriverAnswer DriverSession::push_status(DriverArgs&) {
+  if (!target_.push_status) return DriverAnswer::failure("not available");
+  const DriverPushStatus status = target_.push_status();
+  Json init = nullptr;
+  if (status.init) init = *status.init;
+  return DriverAnswer::success({{"kind", status.kind},
+                                {"init", init},
+                                {"user_id", status.user_id},
+                                {"registration_id", status.registration_id},
+                                {"poll_waiting", status.poll_waiting},
+                                {"received", status.received}});
 }
 
 }  // namespace kestrum

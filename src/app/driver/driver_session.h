@@ -59,6 +59,7 @@ class DriverSession {
   // The push service, played by the script.
   DriverAnswer push(DriverArgs& args);
   DriverAnswer push_ids(DriverArgs& args);
+  DriverAnswer push_status(DriverArgs& args);
   // The photo sources, their permissions and the transform gesture, played by the script.
   DriverAnswer camera(DriverArgs& args);
   DriverAnswer library(DriverArgs& args);

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,15 @@ namespace kestrum {
 class GestureHub;
 class Stage;
 
+// What push_status reports of the app's push client.
+struct DriverPushStatus {
+  std::string kind;                      // "gateway", "none" or "scripted"
+  std::optional<bool> init;              // the last `init` answer; none before the first
+  std::string user_id, registration_id;  // the ids the client last reported
+  bool poll_waiting = false;
+  int received = 0;  // notifications handed to the app
+};
+
 // What the driver reaches of the running app. The owner outlives the session.
 struct DriverTarget {
   Loop& loop;
@@ -25,8 +35,9 @@ struct DriverTarget {
   CollectingLog& log;
   SecureStore& store;
   Stage& stage;
-  // Stands in for the push service; nullptr when the app has none.
+  // Stands in for the push service; nullptr when the app runs another kind (or none).
   ScriptedPush* push = nullptr;
+  std::function<DriverPushStatus()> push_status = nullptr;
   // Stand in for the camera, the photo library and their permissions; nullptr when absent.
   ScriptedMediaSource* camera = nullptr;
   ScriptedMediaSource* library = nullptr;
