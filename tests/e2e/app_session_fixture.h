@@ -55,12 +55,12 @@ class AppSessionTest : public ::testing::Test {
   }
 
   // A new app process on the same store, as after closing and opening the app.
-  DriverClient& launch() {
+  DriverClient& launch(const std::vector<std::string>& extra = {}) {
     if (driver_) driver_->quit();
     driver_ = std::make_unique<DriverClient>();
-    EXPECT_TRUE(driver_->start(KESTRUM_APP_PROGRAM,
-                               {"--base-url", base_url_, "--data-dir", dir_ + "/app"},
-                               dir_ + "/driver.log"))
+    std::vector<std::string> args{"--base-url", base_url_, "--data-dir", dir_ + "/app"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    EXPECT_TRUE(driver_->start(KESTRUM_APP_PROGRAM, args, dir_ + "/driver.log"))
         << driver_->error();
     return *driver_;
   }

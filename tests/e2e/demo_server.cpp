@@ -1,5 +1,8 @@
 #include "demo_server.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <regex>
 
 namespace kestrum::e2e {
@@ -16,7 +19,8 @@ DemoServer::DemoServer(std::string program, std::string data_dir, std::string lo
       data_dir_(std::move(data_dir)),
       log_path_(std::move(log_path)) {}
 
-bool DemoServer::start() {
+bool DemoServer::start(const std::vector<std::string>& extra) {
+  extra_ = extra;
   return launch("127.0.0.1:0");
 }
 
@@ -31,7 +35,9 @@ void DemoServer::kill() {
 }
 
 bool DemoServer::launch(const std::string& listen) {
-  if (!process_.start({program_, "--listen", listen, "--data", data_dir_, "--demo"}, log_path_)) {
+  std::vector<std::string> argv{program_, "--listen", listen, "--data", data_dir_, "--demo"};
+  argv.insert(argv.end(), extra_.begin(), extra_.end());
+  if (!process_.start(argv, log_path_)) {
     error_ = process_.error();
     return false;
   }
@@ -69,6 +75,18 @@ bool DemoServer::admin(const std::vector<std::string>& args) {
   std::vector<std::string> argv{program_, "--data", data_dir_};
   argv.insert(argv.end(), args.begin(), args.end());
   return test_support::run_to_end(argv, log_path_) == 0;
+}
+
+std::optional<std::string> DemoServer::admin_output(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{program_, "--data", data_dir_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const std::string out = data_dir_ + ".admin-output";
+  const bool done = test_support::run_to_end(argv, out) == 0;
+  std::ifstream in(out);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!done) return std::nullopt;
+  return text.str();
 }
 
 }  // namespace kestrum::e2e

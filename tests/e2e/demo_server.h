@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,9 @@ class DemoServer {
  public:
   DemoServer(std::string program, std::string data_dir, std::string log_path);
 
-  // Starts the server and waits for the address it prints; false when it never came.
-  bool start();
+  // Starts the server (with `extra` options, kept for restarts) and waits for the address
+  // it prints; false when it never came.
+  bool start(const std::vector<std::string>& extra = {});
   void stop();
   // SIGKILL, as a crash ends it; then the same data again on the same port.
   void kill();
@@ -37,6 +39,8 @@ class DemoServer {
 
   // Runs one admin subcommand against the same data folder; true when it succeeded.
   bool admin(const std::vector<std::string>& args);
+  // The same, with what it printed; nothing when it failed.
+  std::optional<std::string> admin_output(const std::vector<std::string>& args);
 
  private:
   bool launch(const std::string& listen);
@@ -48,6 +52,7 @@ class DemoServer {
   std::string base_url_;
   std::string error_;
   std::vector<DemoAccount> accounts_;
+  std::vector<std::string> extra_;
   test_support::ChildProcess process_;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <functional>
 
 #include <algorithm>
 #include <cstdlib>
@@ -100,6 +102,65 @@ TEST_F(LoginFlowTest, AStoppedServerOffersTheRetryWithTheNoConnectionIcon) {
   const Json countdown = app.find("mc_timeout");
   ASSERT_FALSE(countdown.empty());
   EXPECT_FALSE(countdown.front().value("shown", true));
+}
+
+// The push client's status once `done` holds, waiting in real time (nothing moves virtual
+// time, so no touch and no timer of the app's plays a part); the last status otherwise.
+Json push_status_when(DriverClient& app, const std::function<bool(const Json&)>& done) {
+  Json status;
+  for (int i = 0; i < 100; ++i) {
+    status = app.send({{"cmd", "push_status"}});
+    if (done(status)) break;
+    app.send({{"cmd", "settle"}, {"timeout_ms", 100}});
+    usleep(50 * 1000);
+  }
+  return status;
+}
+
+TEST_F(LoginFlowTest, ThePushGatewayCarriesTheDeviceFromLaunchToANotification) {
+  DriverClient& app = launch({"--push", "gateway"});
+  const Json registered =
+      push_status_when(app, [](const Json& s) { return !s.value("user_id", "").empty(); });
+  EXPECT_EQ(registered.value("kind", ""), "gateway");
+  EXPECT_EQ(registered.value("init", false), true);
+  const std::string push_user = registered.value("user_id", "");
+  ASSERT_FALSE(push_user.empty()) << registered.dump();
+  ASSERT_EQ(app.wait_for_screen(2, kStartupLimitMs), 2);
+  const DemoAccount& who = account(3);
+  sign_in(app, who);
+  // The login carried the id and the welcome splash tagged the device: its pushes route.
+  app.send({{"cmd", "settle"}, {"timeout_ms", 3000}});
+  const auto devices = server_->admin_output({"push", "devices"});
+  ASSERT_TRUE(devices.has_value());
+  EXPECT_NE(devices->find(push_user), std::string::npos) << *devices;
+  EXPECT_NE(devices->find("Group=" + std::to_string(who.id)), std::string::npos) << *devices;
+  EXPECT_NE(devices->find("routes to user " + std::to_string(who.id)), std::string::npos)
+      << *devices;
+
+  // A notification the owner sends reaches the running app without a touch.
+  ASSERT_TRUE(server_->admin({"notify", std::to_string(who.id), "<b>Stand 4 needs stock</b>"}));
+  const Json received =
+      push_status_when(app, [](const Json& s) { return s.value("received", 0) >= 1; });
+  EXPECT_EQ(received.value("received", 0), 1) << received.dump();
+  EXPECT_EQ(app.screen(), 3);
+}
+
+TEST_F(LoginFlowTest, WithoutAGatewayTheAppSignsInAsOnAPlatformWithoutPush) {
+  server_->stop();
+  server_ =
+      std::make_unique<DemoServer>(KESTRUM_SERVER_PROGRAM, dir_ + "/server", dir_ + "/server.log");
+  ASSERT_TRUE(server_->start({"--no-push"})) << server_->error();
+  base_url_ = server_->base_url();
+  DriverClient& app = launch({"--push", "gateway"});
+  ASSERT_EQ(app.wait_for_screen(2, kStartupLimitMs), 2);
+  const Json status = app.send({{"cmd", "push_status"}});
+  EXPECT_EQ(status.value("init", false), true);
+  EXPECT_EQ(status.value("user_id", "x"), "");
+  sign_in(app, account(1));
+  // The login sent "null": no device was recorded for the user.
+  const auto devices = server_->admin_output({"push", "devices"});
+  ASSERT_TRUE(devices.has_value());
+  EXPECT_EQ(*devices, "");
 }
 
 }  // namespace
