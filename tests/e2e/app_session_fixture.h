@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -30,6 +31,19 @@ inline std::string read_file(const std::string& path) {
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
     text.append(chunk, static_cast<size_t>(in.gcount()));
   return text;
+}
+
+// The push client's status once `done` holds, waiting in real time (nothing moves virtual
+// time, so no touch and no timer of the app's plays a part); the last status otherwise.
+inline Json push_status_when(DriverClient& app, const std::function<bool(const Json&)>& done) {
+  Json status;
+  for (int i = 0; i < 100; ++i) {
+    status = app.send({{"cmd", "push_status"}});
+    if (done(status)) break;
+    app.send({{"cmd", "settle"}, {"timeout_ms", 100}});
+    usleep(50 * 1000);
+  }
+  return status;
 }
 
 class AppSessionTest : public ::testing::Test {

@@ -104,19 +104,6 @@ TEST_F(LoginFlowTest, AStoppedServerOffersTheRetryWithTheNoConnectionIcon) {
   EXPECT_FALSE(countdown.front().value("shown", true));
 }
 
-// The push client's status once `done` holds, waiting in real time (nothing moves virtual
-// time, so no touch and no timer of the app's plays a part); the last status otherwise.
-Json push_status_when(DriverClient& app, const std::function<bool(const Json&)>& done) {
-  Json status;
-  for (int i = 0; i < 100; ++i) {
-    status = app.send({{"cmd", "push_status"}});
-    if (done(status)) break;
-    app.send({{"cmd", "settle"}, {"timeout_ms", 100}});
-    usleep(50 * 1000);
-  }
-  return status;
-}
-
 TEST_F(LoginFlowTest, ThePushGatewayCarriesTheDeviceFromLaunchToANotification) {
   DriverClient& app = launch({"--push", "gateway"});
   const Json registered =

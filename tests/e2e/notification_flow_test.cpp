@@ -63,6 +63,30 @@ TEST_F(NotificationFlowTest, TheBadgeShowsTheServersTotalAndTheListCountsAsRead)
   EXPECT_EQ(badge_count(app), "1");
 }
 
+// The same road with the real push client: the owner's notify reaches the app through the
+// server's gateway, and the badge rises with no command but time passing.
+TEST_F(NotificationFlowTest, ANotifyOverThePushGatewayRaisesTheBadgeWithoutATouch) {
+  DriverClient& app = launch({"--push", "gateway"});
+  ASSERT_EQ(app.wait_for_screen(2, kStartupLimitMs), 2);
+  ASSERT_FALSE(push_status_when(app, [](const Json& s) { return !s.value("user_id", "").empty(); })
+                   .value("user_id", "")
+                   .empty());
+  sign_in(app, account(1));
+  settle(app, 1200);
+  ASSERT_TRUE(tap(app, "not_button")) << app.error();
+  ASSERT_TRUE(tap(app, "back_button"));
+  EXPECT_FALSE(badge_up(app));
+
+  ASSERT_TRUE(
+      server_->admin({"notify", std::to_string(account(1).id), "<b>Stand 4 needs stock</b>"}));
+  const Json status =
+      push_status_when(app, [](const Json& s) { return s.value("received", 0) >= 1; });
+  ASSERT_EQ(status.value("received", 0), 1) << status.dump();
+  settle(app, 300);
+  EXPECT_TRUE(badge_up(app));
+  EXPECT_EQ(badge_count(app), "1");
+}
+
 TEST_F(NotificationFlowTest, AnAccountWithoutNotificationsSeesTheEmptyNotice) {
   DriverClient& app = signed_in(2);
   EXPECT_FALSE(badge_up(app));
