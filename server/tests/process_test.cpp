@@ -397,6 +397,7 @@ TEST_F(ProcessTest, HealthFollowsTheDatabaseAndMetricsCountWhatHappened) {
       << text;
   EXPECT_NE(text.find("kestrum_http_requests_total{endpoint=\"healthz\",status=\"200\"} 1\n"),
             std::string::npos);
+  EXPECT_NE(text.find("kestrum_logins_total 1\n"), std::string::npos);
   EXPECT_NE(text.find("kestrum_login_failures_total 1\n"), std::string::npos);
   EXPECT_NE(text.find("kestrum_login_lockouts_total 0\n"), std::string::npos);
   EXPECT_NE(text.find("kestrum_http_request_duration_seconds_count 3\n"), std::string::npos);

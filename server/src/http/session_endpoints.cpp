@@ -34,6 +34,7 @@ Reply access(ServiceContext& ctx, const Call& call) {
     refused.delay_ms = outcome.delay_ms;
     return refused;
   }
+  ctx.count(ServerEvent::kLogin);
   KvAnswer answer;
   answer.add("filename", "yes");
   answer.add("username", user->name);

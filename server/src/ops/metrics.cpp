@@ -81,6 +81,7 @@ std::string Metrics::render(int64_t photos_on_disk, bool database_ok) const {
   event("kestrum_uploads_stored_total", "Photo uploads stored (recognised retries included).",
         ServerEvent::kUploadStored);
   event("kestrum_uploads_refused_total", "Photo uploads refused.", ServerEvent::kUploadRefused);
+  event("kestrum_logins_total", "Sign-ins accepted.", ServerEvent::kLogin);
   event("kestrum_login_failures_total", "Sign-ins refused, lock-outs included.",
         ServerEvent::kLoginFailure);
   event("kestrum_login_lockouts_total", "Sign-ins refused because the address is locked out.",

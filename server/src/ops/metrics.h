@@ -12,7 +12,14 @@
 namespace kestrum::server {
 
 // What the service counts beside the requests.
-enum class ServerEvent { kUploadStored, kUploadRefused, kLoginFailure, kLockout, kDatabaseError };
+enum class ServerEvent {
+  kUploadStored,
+  kUploadRefused,
+  kLogin,
+  kLoginFailure,
+  kLockout,
+  kDatabaseError
+};
 
 // Counters for the operator, served in the Prometheus text format. Safe from any thread.
 // Endpoints are labelled by a fixed list of names, so a client inventing paths cannot grow
@@ -40,7 +47,7 @@ class Metrics {
   std::array<uint64_t, kBuckets.size()> bucket_counts_{};
   uint64_t latency_count_ = 0;
   double latency_sum_ = 0;
-  std::array<std::atomic<uint64_t>, 5> events_{};
+  std::array<std::atomic<uint64_t>, 6> events_{};
 };
 
 }  // namespace kestrum::server
