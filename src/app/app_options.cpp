@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cstdlib>
 
 #include "build_config.h"
 
@@ -34,12 +35,22 @@ std::string default_data_dir(const char* env_data_home, const char* env_home) {
   return ".local/share/kestrum";
 }
 
+std::string default_log_file(const char* env_state_home, const char* env_home) {
+  // XDG: an unset or relative $XDG_STATE_HOME is ignored.
+  if (env_state_home != nullptr && env_state_home[0] == '/')
+    return std::string(env_state_home) + "/kestrum/kestrum.log";
+  if (env_home != nullptr && env_home[0] != '\0')
+    return std::string(env_home) + "/.local/state/kestrum/kestrum.log";
+  return ".local/state/kestrum/kestrum.log";
+}
+
 OptionsOutcome parse_options(const std::vector<std::string>& args, const char* env_data_home,
                              const char* env_home) {
   OptionsOutcome out;
   AppOptions& o = out.options;
   o.base_url = build::kBaseUrl;
   o.data_dir = default_data_dir(env_data_home, env_home);
+  o.log_file = default_log_file(std::getenv("XDG_STATE_HOME"), env_home);
 
   CLI::App app{"Kestrum, the field operations app (desktop window or automation driver)",
                args.empty() ? "kestrum" : args.front()};
@@ -49,6 +60,9 @@ OptionsOutcome parse_options(const std::vector<std::string>& args, const char* e
   app.add_flag("--driver", o.driver, "Run headless, driven by JSON lines on stdin/stdout");
   app.add_option("--base-url", o.base_url, "Server base address (development servers)");
   app.add_option("--data-dir", o.data_dir, "Folder of the secure store")->capture_default_str();
+  app.add_option("--log-file", o.log_file, "Where the window writes its debug lines")
+      ->capture_default_str();
+  app.add_flag("--verbose", o.verbose, "Debug lines on stderr too (the window)");
   auto* os_opt = app.add_option("--os-description", os_description,
                                 "Operating-system description to report (tries the tablet rule)");
   auto* window_opt = app.add_option("--window", window, "Window size WxH (desktop)");

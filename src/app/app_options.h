@@ -15,6 +15,9 @@ struct AppOptions {
   bool driver = false;
   std::string base_url;
   std::string data_dir;
+  // Where the desktop writes its debug lines ($XDG_STATE_HOME/kestrum/kestrum.log).
+  std::string log_file;
+  bool verbose = false;  // the debug lines on stderr too
   std::optional<std::string> os_description;
   int window_width = 480;
   int window_height = 800;
@@ -43,5 +46,6 @@ OptionsOutcome parse_options(const std::vector<std::string>& args, const char* e
                              const char* env_home);
 
 std::string default_data_dir(const char* env_data_home, const char* env_home);
+std::string default_log_file(const char* env_state_home, const char* env_home);
 
 }  // namespace kestrum

@@ -1,18 +1,19 @@
 #pragma once
 #include "app/app_core.h"
 #include "platform/clock.h"
-#include "platform/debug_log.h"
+#include "platform/file_log.h"
 #include "platform/system/desktop_system.h"
 
 namespace kestrum {
 
-// The app in a desktop window: real time, debug lines on stderr, the browser opened with
-// xdg-open, the push client --push names (the server's gateway by default), and this
-// machine's camera and pictures folder.
+// The app in a desktop window: real time, debug lines in the log file (and on stderr with
+// --verbose), the browser opened with xdg-open, the push client --push names (the server's
+// gateway by default), and this machine's camera and pictures folder.
 class DesktopHost {
  public:
   explicit DesktopHost(const AppOptions& options)
-      : system_(log_, options.os_description),
+      : log_(options.log_file, options.verbose ? FileLog::Echo::kStderr : FileLog::Echo::kNone),
+        system_(log_, options.os_description),
         core_(options, clock_, log_, system_, KeyringUse::kAsk, CaptureUse::kDevices) {}
 
   AppCore& core() { return core_; }
@@ -20,7 +21,7 @@ class DesktopHost {
 
  private:
   SystemClock clock_;
-  StderrLog log_;
+  FileLog log_;
   DesktopSystem system_;
   AppCore core_;
 };

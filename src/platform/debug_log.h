@@ -13,6 +13,10 @@ class DebugLog {
  public:
   virtual ~DebugLog() = default;
   void write(std::string_view line) { write_line(escape_controls(line)); }
+  // A line a person must see even when debug lines are kept out of sight (the desktop
+  // writes them to a file): what the app cannot do this run. Every sink keeps it as a
+  // debug line too.
+  void notice(std::string_view line) { notice_line(escape_controls(line)); }
 
   // The text with line feed, carriage return and tab as "\n", "\r" and "\t", every other
   // C0 control, DEL and any byte outside well-formed UTF-8 as "\xNN", each C1 control as
@@ -23,6 +27,7 @@ class DebugLog {
  protected:
   // One line with no control character in it.
   virtual void write_line(std::string_view line) = 0;
+  virtual void notice_line(std::string_view line) { write_line(line); }
 };
 
 class StderrLog final : public DebugLog {

@@ -57,8 +57,8 @@ std::unique_ptr<FileSecureStore> FileSecureStore::open(const FileStoreOptions& o
     if (!unavailable) unavailable = store->open_database();
   }
   if (unavailable) {
-    log.write("secure store unavailable for this run: " + *unavailable +
-              "; the app keeps nothing until it starts again");
+    log.notice("secure store unavailable for this run: " + *unavailable +
+               "; the app keeps nothing until it starts again");
   }
   return store;
 }
@@ -221,7 +221,7 @@ bool FileSecureStore::recover(int code) {
   std::string reason;
   if (try_open(static_cast<int>(kLongestLockAttempt.count()), reason) != Opening::kOpen) {
     db_.close();
-    log_.write("secure store unavailable for this run: cannot start a new store: " + reason);
+    log_.notice("secure store unavailable for this run: cannot start a new store: " + reason);
     return false;
   }
   return true;
