@@ -5,6 +5,7 @@
 #include "platform/push/gateway_push_client.h"
 #include "platform/push/null_push.h"
 #include "platform/push/scripted_push.h"
+#include "records/records_pages.h"
 
 namespace kestrum {
 
@@ -92,7 +93,8 @@ AppCore::AppCore(const AppOptions& options, Clock& clock, DebugLog& log, System&
                 assets_},
       shell_(platform_, stage_, ShellSettings{.base_url = options.base_url}) {
   shell_.set_content_factory(Screen::kLogin, make_login_screen);
-  shell_.set_content_factory(Screen::kExplorer, make_explorer);
+  shell_.set_content_factory(Screen::kExplorer,
+                             explorer_factory(ExplorerPages{.records = make_records_pages}));
 }
 
 AppCore::~AppCore() = default;

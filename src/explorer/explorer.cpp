@@ -14,7 +14,7 @@ constexpr double kViewportWidth = 480;
 constexpr double kViewportHeight = 800;
 }  // namespace
 
-Explorer::Explorer(AppShell& shell, Node& explore_inter)
+Explorer::Explorer(AppShell& shell, Node& explore_inter, const ExplorerPages& pages)
     : shell_(shell),
       // 1. The scroller and the tap rule (the rule's drag flag starts clear).
       tap_rule_(shell.stage()),
@@ -27,6 +27,11 @@ Explorer::Explorer(AppShell& shell, Node& explore_inter)
                                              shell.getdata(kUsername));
   bigPhoto_ = explore_inter.emplace_child<Container>("bigPhoto");
   bigPhoto_->set_x(kViewerAway);
+  // The back button is the only way out of the full-screen viewer, so it stands above it;
+  // the rest of the header stays under the viewer.
+  Container* back_top = explore_inter.emplace_child<Container>("back_top");
+  back_top->add_child(header_->back_button().remove_from_parent());
+  if (pages.records) overview_->plug(pages.records(*overview_));
   // 2. The notification page starts hidden.
   overview_->notification_list().set_visible(false);
   overview_->notification_empty().set_visible(false);
@@ -327,6 +332,12 @@ void Explorer::logout(const PointerEvent& /*event*/) {
 
 std::unique_ptr<ScreenContent> make_explorer(AppShell& shell, Node& explore_inter) {
   return std::make_unique<Explorer>(shell, explore_inter);
+}
+
+ScreenContentFactory explorer_factory(ExplorerPages pages) {
+  return [pages = std::move(pages)](AppShell& shell, Node& explore_inter) {
+    return std::make_unique<Explorer>(shell, explore_inter, pages);
+  };
 }
 
 }  // namespace kestrum

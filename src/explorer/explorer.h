@@ -5,6 +5,7 @@
 #include "explorer/explorer_frame.h"
 #include "explorer/explorer_header.h"
 #include "explorer/overview.h"
+#include "explorer/plugged_pages.h"
 #include "explorer/tap_rule.h"
 #include "platform/one_shot_timer.h"
 #include "platform/scroll/touch_scroller.h"
@@ -21,7 +22,7 @@ class Explorer : public ScreenContent, public ExplorerFrame {
   static constexpr int64_t kOptionHideMs = 1000;
   static constexpr double kViewerAway = 480;
 
-  Explorer(AppShell& shell, Node& explore_inter);
+  Explorer(AppShell& shell, Node& explore_inter, const ExplorerPages& pages = {});
   ~Explorer() override;
   Explorer(const Explorer&) = delete;
   Explorer& operator=(const Explorer&) = delete;
@@ -93,5 +94,7 @@ class Explorer : public ScreenContent, public ExplorerFrame {
 
 // The factory the host registers for screen 3.
 std::unique_ptr<ScreenContent> make_explorer(AppShell& shell, Node& explore_inter);
+// The same, with pages from outside the explorer plugged into each explorer it builds.
+ScreenContentFactory explorer_factory(ExplorerPages pages);
 
 }  // namespace kestrum

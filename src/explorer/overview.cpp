@@ -213,8 +213,12 @@ OverlayRequest Overview::begin_request() {
   return OverlayRequest(*this);
 }
 
+RequestSlot& Overview::slot_of(OverlayStep step) {
+  return uses_feed_slot(step) ? feed_slot_ : key_value_slot_;
+}
+
 std::shared_ptr<const SlotAttachment> Overview::put_in_slot(OverlayStep step) {
-  return (uses_feed_slot(step) ? feed_slot_ : key_value_slot_).put(step);
+  return slot_of(step).put(step);
 }
 
 void Overview::bind_retry(RetryHandler retry) {

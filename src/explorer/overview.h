@@ -12,6 +12,7 @@
 #include "explorer/notification_page.h"
 #include "explorer/overlay_request.h"
 #include "explorer/overview_page.h"
+#include "explorer/plugged_pages.h"
 #include "explorer/project_actions.h"
 #include "explorer/project_page.h"
 #include "explorer/project_row.h"
@@ -133,6 +134,10 @@ class Overview {
   // Shows the overlay at opacity 1 over the visible window, above the rows.
   void show_overlay();
 
+  // Pages from outside the explorer, held for its life (the records pages).
+  void plug(std::unique_ptr<PluggedPages> pages) { records_pages_ = std::move(pages); }
+  PluggedPages* records_pages() const { return records_pages_.get(); }
+
   // The delayed action `setting` (cancelled by checker_inter).
   OneShotTimer& setting() { return setting_; }
   WeakPtr<Overview> weak() const { return weak_.get_weak_ptr(); }
@@ -147,6 +152,7 @@ class Overview {
   void detach_feed_steps();
   void detach_key_value_steps();
   std::shared_ptr<const SlotAttachment> put_in_slot(OverlayStep step);
+  RequestSlot& slot_of(OverlayStep step);
   void bind_retry(RetryHandler retry);
   void answer_arrived(OverlayStep step);
   // The request's handlers: each runs only while its slot still has it attached.
@@ -188,6 +194,8 @@ class Overview {
   RequestSlot key_value_slot_{"key-value"};
   std::vector<ListenerKey> retry_bound_;
   OneShotTimer setting_;
+  // Goes first: the pages hold on to everything above.
+  std::unique_ptr<PluggedPages> records_pages_;
 
   WeakPtrFactory<Overview> weak_{this};  // last
 };
@@ -200,6 +208,7 @@ auto Overview::on_answer(std::shared_ptr<const SlotAttachment> gate, OverlayStep
     self.answer_arrived(step);
     build(std::forward<Arg>(arg));
     self.checker_inter();
+    self.slot_of(step).release(gate.get());
   });
 }
 

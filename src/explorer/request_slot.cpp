@@ -32,6 +32,12 @@ void RequestSlot::detach(OverlayStep step) {
   if (held_ && held_->step == step) held_->completion = false;
 }
 
+void RequestSlot::release(const SlotAttachment* request) {
+  if (held_.get() != request) return;
+  held_->completion = false;
+  held_->failure = false;
+}
+
 void RequestSlot::detach_failure() {
   if (held_) held_->failure = false;
 }

@@ -50,6 +50,9 @@ class RequestSlot {
   // Detaches the held request's completion step, when it is `step`.
   void detach(OverlayStep step);
   void detach_failure();
+  // Detaches both handlers of `request` while it is the one held here (its answer was
+  // handled).
+  void release(const SlotAttachment* request);
 
  private:
   void drop();

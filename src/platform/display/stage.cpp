@@ -35,6 +35,22 @@ void bubble(const Chain& chain, PointerSignal* (*which)(Node&), Point at) {
   }
 }
 
+// Whether the node or a shown descendant draws at `local` (the node's unscrolled
+// coordinates), touchable or not.
+bool draws_at(const Node& node, Point local) {
+  if (!node.visible()) return false;
+  if (const auto& window = node.scroll_window()) {
+    if (!window->contains(local)) return false;
+    local.y += node.scroll_y();
+  }
+  if (auto clip = NodeAccess::clip_box(node); clip && !clip->contains(local)) return false;
+  for (const auto& child : node.children()) {
+    auto inv = child->matrix().inverted();
+    if (inv && draws_at(*child, inv->map(local))) return true;
+  }
+  return NodeAccess::hit_self(node, local);
+}
+
 }  // namespace
 
 Stage::Stage() {
@@ -62,15 +78,22 @@ Node* Stage::hit(Node* node, Point local) {
     local.y += node->scroll_y();
   }
   if (auto clip = NodeAccess::clip_box(*node); clip && !clip->contains(local)) return nullptr;
+  // A touchable node that keeps its children's touches takes every touch on what it
+  // shows, drawn by itself or by any descendant, touchable or not (a photo tile).
+  if (!node->touch_children()) {
+    if (!node->touchable()) return nullptr;
+    for (const auto& child : node->children()) {
+      auto inv = child->matrix().inverted();
+      if (inv && draws_at(*child, inv->map(local))) return node;
+    }
+    return NodeAccess::hit_self(*node, local) ? node : nullptr;
+  }
   const auto& kids = node->children();
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
     Node* child = it->get();
     auto inv = child->matrix().inverted();
     if (!inv) continue;
-    Node* found = hit(child, inv->map(local));
-    if (!found) continue;
-    if (node->touch_children()) return found;
-    return node->touchable() ? node : nullptr;
+    if (Node* found = hit(child, inv->map(local))) return found;
   }
   if (node->touchable() && NodeAccess::hit_self(*node, local)) return node;
   return nullptr;

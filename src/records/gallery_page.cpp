@@ -1,0 +1,120 @@
+#include "records/gallery_page.h"
+
+#include "explorer/tap_rule.h"
+#include "platform/display/container.h"
+#include "platform/display/svg_node.h"
+#include "platform/image/image_box.h"
+#include "protocol/feeds.h"
+#include "records/gallery_tile.h"
+#include "records/records_frame.h"
+#include "records/records_look.h"
+#include "shell/app_shell.h"
+
+namespace kestrum {
+
+namespace {
+
+using namespace records_look;
+
+constexpr double kStageWidth = 480;
+constexpr double kNoticeTop = 250;
+constexpr double kMargin = 16;
+
+}  // namespace
+
+GalleryPage::GalleryPage(RecordsFrame& frame) : frame_(frame) {}
+
+void GalleryPage::onClickGallery(const PointerEvent& /*event*/) {
+  frame_.open([this](int j) { gallery_(j); });
+}
+
+void GalleryPage::gallery_(int j) {
+  Overview& o = frame_.overview();
+  std::string projectid;
+  if (j >= 0 && static_cast<size_t>(j) < o.listing().size()) {
+    projectid = o.listing()[static_cast<size_t>(j)].record.projectid;
+  }
+  using Records = std::vector<protocol::GalleryRecord>;
+  frame_.request(RecordsFeed<Records>{
+      .step = OverlayStep::galleryfileLoaded,
+      .request = protocol::galleryrecord_request(frame_.base_url(), projectid, frame_.stamp()),
+      .read = &protocol::read_gallery_records,
+      .build = [this](Records records) { galleryfileLoaded(records); },
+      .retry = {key_of<&GalleryPage::retry_gallery_>(this), [this] { retry_gallery_(); }},
+      .make_lists = [this] { frame_.new_photoLoader(); }});
+}
+
+void GalleryPage::galleryfileLoaded(const std::vector<protocol::GalleryRecord>& records) {
+  if (records.empty()) {
+    add_no_photo();
+    return;
+  }
+  ImageLoader& images = frame_.overview().frame().shell().platform().images;
+  std::vector<Node*> tiles;
+  for (size_t i = 0; i < records.size(); ++i) {
+    frame_.arrayURL.push_back(records[i].picURL);
+    auto tile = std::make_unique<GalleryTile>(images, frame_.arrayURL[i], static_cast<int>(i));
+    if (i < 3) {
+      tile->set_position(static_cast<double>(i) * kTilePitch + kTileX, kTileY);
+    } else {
+      const Node& above = *tiles[i - 3];
+      tile->set_position(above.x(), above.y() + kTilePitch);
+    }
+    tiles.push_back(tile.get());
+    frame_.add_tile(std::move(tile), key_of<&GalleryPage::onClickPhotoLoader>(this),
+                    [this](const PointerEvent& e) { onClickPhotoLoader(e); });
+  }
+  frame_.show_photoLoader_in_viewer();
+}
+
+void GalleryPage::add_no_photo() {
+  const AssetSource& assets = frame_.overview().frame().shell().platform().assets;
+  auto notice = std::make_unique<Container>("no_photo");
+  notice->set_touchable(false);
+  auto art = load_svg_asset(assets, "records/no_photo.svg");
+  art->set_position((kStageWidth - art->width()) / 2, kNoticeTop);
+  notice->add_child(std::move(art));
+  auto title = plain_text("no_photo_title", std::string(kNoPhotoTitle), 21, theme::kLightGrey);
+  TextFormat centred = title->format();
+  centred.align = Align::kCenter;
+  centred.bold = true;
+  title->set_format(centred);
+  title->set_box_size(kStageWidth - 2 * kMargin, 32);
+  title->set_position(kMargin, kNoticeTop + 108);
+  notice->add_child(std::move(title));
+  auto hint = plain_text("no_photo_hint", std::string(kNoPhotoHint), 15, theme::kGrey);
+  TextFormat small = hint->format();
+  small.align = Align::kCenter;
+  hint->set_format(small);
+  hint->set_box_size(kStageWidth - 2 * kMargin, 24);
+  hint->set_position(kMargin, kNoticeTop + 144);
+  notice->add_child(std::move(hint));
+  frame_.add_to_page(std::move(notice));
+}
+
+void GalleryPage::retry_gallery_() {
+  gallery_(frame_.overview().current_inner);
+}
+
+void GalleryPage::onClickPhotoLoader(const PointerEvent& event) {
+  ExplorerFrame& explorer = frame_.overview().frame();
+  explorer.tap_rule().unbind_move();
+  // The tile's name is its photo address.
+  const Node* tile = event.current;
+  ImageBox* box = frame_.photoLoader();
+  if (tile != nullptr && box != nullptr) box->load(tile->name());
+  slide_viewer(0);
+}
+
+void GalleryPage::photoback() {
+  slide_viewer(kViewerAway);
+}
+
+void GalleryPage::slide_viewer(double to) {
+  Node& viewer = frame_.overview().frame().bigPhoto();
+  slide_ = std::make_unique<Tween>(
+      frame_.overview().frame().shell().platform().loop, [&viewer](double x) { viewer.set_x(x); },
+      viewer.x(), to, kSlideSeconds, Ease::kSineIn, viewer.weak_ptr());
+}
+
+}  // namespace kestrum

@@ -1,0 +1,35 @@
+#pragma once
+#include <memory>
+
+#include "explorer/plugged_pages.h"
+#include "records/checkin_page.h"
+#include "records/gallery_page.h"
+#include "records/records_frame.h"
+
+namespace kestrum {
+
+class Overview;
+
+// The records pages the project page opens, all on one frame, plugged into the content
+// controller. Built once per explorer.
+class RecordsPages : public PluggedPages {
+ public:
+  explicit RecordsPages(Overview& overview);
+  ~RecordsPages() override;
+
+  RecordsFrame& frame() { return frame_; }
+  CheckinPage& checkin() { return checkin_; }
+  GalleryPage& gallery() { return gallery_; }
+
+ private:
+  void add_viewer_panel();
+
+  RecordsFrame frame_;
+  CheckinPage checkin_{frame_};
+  GalleryPage gallery_{frame_};
+};
+
+// The factory the host plugs into the explorer.
+std::unique_ptr<PluggedPages> make_records_pages(Overview& overview);
+
+}  // namespace kestrum
