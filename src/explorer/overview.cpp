@@ -168,10 +168,14 @@ void Overview::inner_(int index) {
 }
 
 void Overview::photoback() {
+  slide_viewer(kStageWidth);
+}
+
+void Overview::slide_viewer(double x) {
   Node& viewer = frame_.bigPhoto();
   photo_slide_ = std::make_unique<Tween>(
-      frame_.shell().platform().loop, [&viewer](double x) { viewer.set_x(x); }, viewer.x(),
-      kStageWidth, ProjectPage::kSlideSeconds, Ease::kSineIn, viewer.weak_ptr());
+      frame_.shell().platform().loop, [&viewer](double v) { viewer.set_x(v); }, viewer.x(), x,
+      ProjectPage::kSlideSeconds, Ease::kSineIn, viewer.weak_ptr());
 }
 
 ProjectRow* Overview::selected() {

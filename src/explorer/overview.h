@@ -70,8 +70,14 @@ class Overview {
   // What the project page's records and camera buttons open; none (nullptr) until the
   // records and capture code set theirs, and then the buttons open nothing. Not owned: whoever
   // sets it clears it before it goes.
-  ProjectActions* project_actions() const { return project_actions_; }
-  void set_project_actions(ProjectActions* actions) { project_actions_ = actions; }
+  void set_project_actions(ProjectActions* actions) {
+    records_actions_ = actions;
+    camera_actions_ = actions;
+  }
+  RecordsActions* records_actions() const { return records_actions_; }
+  void set_records_actions(RecordsActions* actions) { records_actions_ = actions; }
+  CameraActions* camera_actions() const { return camera_actions_; }
+  void set_camera_actions(CameraActions* actions) { camera_actions_ = actions; }
   // Counts the listings: a fresh one bumps it, so an answer sent for an older listing
   // knows its index no longer means the same project.
   uint64_t listing_generation() const { return listing_generation_; }
@@ -80,6 +86,8 @@ class Overview {
   uint64_t overlay_generation() const { return overlay_generation_; }
   // Slides the photo viewer out to the right; the photo stays in it.
   void photoback();
+  // Slides the photo viewer to `x` (0 open, 480 closed) over 0.25 s, sine ease-in.
+  void slide_viewer(double x);
 
   // ---- listing state ------------------------------------------------------------------
   int currentpage = 0;
@@ -186,7 +194,8 @@ class Overview {
   NotificationPage notification_page_{*this};
   OverviewPage overview_page_{*this};
   std::unique_ptr<ProjectPage> project_page_;
-  ProjectActions* project_actions_ = nullptr;
+  RecordsActions* records_actions_ = nullptr;
+  CameraActions* camera_actions_ = nullptr;
   uint64_t listing_generation_ = 0;
   uint64_t overlay_generation_ = 0;
   std::unique_ptr<Tween> photo_slide_;

@@ -407,27 +407,27 @@ void ProjectPage::onClickMap(const PointerEvent& /*event*/) {
 }
 
 void ProjectPage::on_gallery(const PointerEvent& event) {
-  if (ProjectActions* actions = overview_.project_actions()) actions->onClickGallery(event);
+  if (RecordsActions* actions = overview_.records_actions()) actions->onClickGallery(event);
 }
 
 void ProjectPage::on_checkin_record(const PointerEvent& event) {
-  if (ProjectActions* actions = overview_.project_actions()) actions->onClickCheckinRecord(event);
+  if (RecordsActions* actions = overview_.records_actions()) actions->onClickCheckinRecord(event);
 }
 
 void ProjectPage::on_report(const PointerEvent& event) {
-  if (ProjectActions* actions = overview_.project_actions()) actions->onClickReport(event);
+  if (RecordsActions* actions = overview_.records_actions()) actions->onClickReport(event);
 }
 
 void ProjectPage::on_sales(const PointerEvent& event) {
-  if (ProjectActions* actions = overview_.project_actions()) actions->onClickSalesSKURecord(event);
+  if (RecordsActions* actions = overview_.records_actions()) actions->onClickSalesSKURecord(event);
 }
 
 void ProjectPage::on_checkin(const PointerEvent& event) {
-  if (ProjectActions* actions = overview_.project_actions()) actions->onClickCheckin(event);
+  if (CameraActions* actions = overview_.camera_actions()) actions->onClickCheckin(event);
 }
 
 void ProjectPage::on_photo(const PointerEvent& event) {
-  if (ProjectActions* actions = overview_.project_actions()) actions->onClickPhoto(event);
+  if (CameraActions* actions = overview_.camera_actions()) actions->onClickPhoto(event);
 }
 
 // ---- the KPI refresh ------------------------------------------------------------------

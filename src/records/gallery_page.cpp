@@ -103,18 +103,7 @@ void GalleryPage::onClickPhotoLoader(const PointerEvent& event) {
   const Node* tile = event.current;
   ImageBox* box = frame_.photoLoader();
   if (tile != nullptr && box != nullptr) box->load(tile->name());
-  slide_viewer(0);
-}
-
-void GalleryPage::photoback() {
-  slide_viewer(kViewerAway);
-}
-
-void GalleryPage::slide_viewer(double to) {
-  Node& viewer = frame_.overview().frame().bigPhoto();
-  slide_ = std::make_unique<Tween>(
-      frame_.overview().frame().shell().platform().loop, [&viewer](double x) { viewer.set_x(x); },
-      viewer.x(), to, kSlideSeconds, Ease::kSineIn, viewer.weak_ptr());
+  frame_.overview().slide_viewer(0);
 }
 
 }  // namespace kestrum

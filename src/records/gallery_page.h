@@ -11,14 +11,13 @@ namespace kestrum {
 class RecordsFrame;
 
 // The gallery page: a grid of photo tiles three to a row, and the full-screen viewer
-// `bigPhoto` that a tile tap slides in with that photo.
+// `bigPhoto` that a tile tap slides in with that photo (the back button slides it out with
+// `Overview::photoback`).
 class GalleryPage {
  public:
   static constexpr double kTileX = 80;
   static constexpr double kTileY = 160;
   static constexpr double kTilePitch = 158;
-  static constexpr double kSlideSeconds = 0.25;
-  static constexpr double kViewerAway = 480;
 
   explicit GalleryPage(RecordsFrame& frame);
 
@@ -31,15 +30,11 @@ class GalleryPage {
   void retry_gallery_();
   // Release on a tile: the viewer slides in with the tile's photo.
   void onClickPhotoLoader(const PointerEvent& event);
-  // The viewer slides out; its photo stays.
-  void photoback();
 
  private:
-  void slide_viewer(double to);
   void add_no_photo();
 
   RecordsFrame& frame_;
-  std::unique_ptr<Tween> slide_;
 };
 
 }  // namespace kestrum

@@ -12,9 +12,12 @@ constexpr double kViewerHeight = 800;
 
 RecordsPages::RecordsPages(Overview& overview) : frame_(overview) {
   add_viewer_panel();
+  overview.set_records_actions(this);
 }
 
-RecordsPages::~RecordsPages() = default;
+RecordsPages::~RecordsPages() {
+  frame_.overview().set_records_actions(nullptr);
+}
 
 // The viewer's dark panel: the photo shows on it, and it takes every touch on the open
 // viewer so none reaches the tiles beneath.

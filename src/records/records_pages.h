@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "explorer/plugged_pages.h"
+#include "explorer/project_actions.h"
 #include "records/checkin_page.h"
 #include "records/gallery_page.h"
 #include "records/records_frame.h"
@@ -12,10 +13,19 @@ class Overview;
 
 // The records pages the project page opens, all on one frame, plugged into the content
 // controller. Built once per explorer.
-class RecordsPages : public PluggedPages {
+class RecordsPages : public PluggedPages, public RecordsActions {
  public:
   explicit RecordsPages(Overview& overview);
   ~RecordsPages() override;
+
+  // The project page's records buttons. The daily report and the sales and stock pages plug
+  // in here; until they do, their buttons open nothing.
+  void onClickGallery(const PointerEvent& event) override { gallery_.onClickGallery(event); }
+  void onClickCheckinRecord(const PointerEvent& event) override {
+    checkin_.onClickCheckinRecord(event);
+  }
+  void onClickReport(const PointerEvent& /*event*/) override {}
+  void onClickSalesSKURecord(const PointerEvent& /*event*/) override {}
 
   RecordsFrame& frame() { return frame_; }
   CheckinPage& checkin() { return checkin_; }

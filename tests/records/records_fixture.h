@@ -14,6 +14,7 @@
 #include "login/login_screen.h"
 #include "platform/display/button.h"
 #include "platform/image/image_box.h"
+#include "platform/scroll/touch_scroller.h"
 #include "records/records_pages.h"
 #include "shell/app_shell.h"
 #include "test_platform.h"
@@ -51,7 +52,7 @@ class RecordsTest : public TestPlatformTest {
     answer("master_list.php", project_listing(project));
     advance(600);
     stamp = overview().todayDate;
-    add_buttons();
+    open_project();
     log.take_new();
   }
 
@@ -69,28 +70,35 @@ class RecordsTest : public TestPlatformTest {
   RecordsFrame& frame() { return records().frame(); }
   Node& page() { return overview().checkinRecord_inter(); }
 
-  // The project page with the two records buttons, as the user last saw it.
-  void add_buttons() {
-    Node& inner = overview().inner();
-    inner.set_visible(true);
+  // The project page of listing entry 0, as a row tap opens it.
+  void open_project() {
     overview().currentpage = 3;
-    checkin_button = inner.emplace_child<Button>("checkinRecord", "Check-in records", 200, 60);
-    checkin_button->set_position(40, 400);
-    gallery_button = inner.emplace_child<Button>("gallery_button", "Gallery", 200, 60);
-    gallery_button->set_position(40, 500);
-    TapRule& rule = explorer().tap_rule();
-    CheckinPage* checkin = &records().checkin();
-    GalleryPage* gallery = &records().gallery();
-    rule.make_tappable(*checkin_button, key_of<&CheckinPage::onClickCheckinRecord>(checkin),
-                       [checkin](const PointerEvent& e) { checkin->onClickCheckinRecord(e); });
-    rule.make_tappable(*gallery_button, key_of<&GalleryPage::onClickGallery>(gallery),
-                       [gallery](const PointerEvent& e) { gallery->onClickGallery(e); });
+    overview().current_inner = 0;
+    overview().inner_(0);
+    advance(300);
+    checkin_button = find_as<Button>("checkinRecord");
+    gallery_button = find_as<Button>("gallery_button");
+    if (checkin_button == nullptr || gallery_button == nullptr) std::abort();
   }
-  // The project page shown again, as the back button leaves it.
-  void show_project_page() {
-    overview().inner().set_visible(true);
-    overview().inner().set_scale_y(1);
-    page().set_visible(false);
+  // Scrolls the content so that `node` stands mid-window, then taps it.
+  void tap_in_view(Node& node) {
+    bring_into_view(node);
+    tap(node);
+  }
+  void bring_into_view(const Node& node) {
+    TouchScroller* scroller = explorer().scroller();
+    if (scroller != nullptr && scroller->attached()) {
+      const Rect b = node.stage_bounds();
+      scroller->scroll_to(scroller->offset() + b.y + b.height / 2 - 400);
+    }
+  }
+  void open_checkin_records() { tap_in_view(*checkin_button); }
+  void open_gallery() { tap_in_view(*gallery_button); }
+  // The back button, and the KPI refresh that leaving a records page asks for answered.
+  void back_to_project() {
+    tap(explorer().header().back_button());
+    if (pending("get_kpi.php")) answer("get_kpi.php", "actual=12&kpi=40&moderator=Maya");
+    advance(600);
   }
 
   // A photo of `w` × `h` as the server sends it.

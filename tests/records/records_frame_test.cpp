@@ -30,7 +30,7 @@ TEST_F(RecordsFrameTest, OpensRequestsAndBuildsInOrder) {
   // The page as the content last scrolled it.
   overview().node().set_y(-120);
   const size_t before = http.count();
-  tap(*checkin_button);
+  open_checkin_records();
 
   // Opening: the notification button hidden, the scroller let go, the project page and the
   // camera page hidden, the records page shown at x 0, the overlay up.
@@ -70,12 +70,12 @@ TEST_F(RecordsFrameTest, OpensRequestsAndBuildsInOrder) {
 }
 
 TEST_F(RecordsFrameTest, TwoOpeningsOfOneListingSendTheSameAddress) {
-  tap(*checkin_button);
+  open_checkin_records();
   answer("checkinrecord.php", kOneDay);
   advance(600);
-  show_project_page();
+  back_to_project();
   advance(10'000);
-  tap(*checkin_button);
+  open_checkin_records();
   std::vector<std::string> urls = http.urls();
   std::erase_if(
       urls, [](const std::string& u) { return u.find("checkinrecord.php") == std::string::npos; });
@@ -84,6 +84,7 @@ TEST_F(RecordsFrameTest, TwoOpeningsOfOneListingSendTheSameAddress) {
 
 TEST_F(RecordsFrameTest, ADragEndingOnTheButtonChangesNothing) {
   const size_t before = http.count();
+  bring_into_view(*checkin_button);
   const Rect b = checkin_button->stage_bounds();
   press(b.x + 20, b.y + 30);
   move(b.x + 20, b.y + 60);
@@ -98,7 +99,7 @@ TEST_F(RecordsFrameTest, ADragEndingOnTheButtonChangesNothing) {
 }
 
 TEST_F(RecordsFrameTest, AFailureOffersTheRetryWhichSendsTheSameAddress) {
-  tap(*checkin_button);
+  open_checkin_records();
   fail("checkinrecord.php");
   EXPECT_TRUE(checking().node().visible());
   EXPECT_TRUE(checking().panels().mc_retry->visible());
@@ -114,7 +115,7 @@ TEST_F(RecordsFrameTest, AFailureOffersTheRetryWhichSendsTheSameAddress) {
 }
 
 TEST_F(RecordsFrameTest, AnUnreadableAnswerOffersTheRetry) {
-  tap(*checkin_button);
+  open_checkin_records();
   answer("checkinrecord.php", "<records><record>");
   EXPECT_TRUE(checking().panels().mc_retry->visible());
   EXPECT_EQ(checking().panels().error_icon->state(), 2);
@@ -123,7 +124,7 @@ TEST_F(RecordsFrameTest, AnUnreadableAnswerOffersTheRetry) {
 
 TEST_F(RecordsFrameTest, ASecondOpeningTearsTheFirstPageDown) {
   // A gallery with its tiles and the viewer's image box ...
-  tap(*gallery_button);
+  open_gallery();
   answer("galleryrecord.php",
          "<records><record><picURL>http://photos.test/g1.png</picURL></record>"
          "<record><picURL>http://photos.test/g2.png</picURL></record></records>");
@@ -137,8 +138,8 @@ TEST_F(RecordsFrameTest, ASecondOpeningTearsTheFirstPageDown) {
   EXPECT_TRUE(explorer().bigPhoto().is_ancestor_of(viewer_box.get()));
 
   // ... then the check-in records: the tiles, their handlers and the viewer's box go.
-  show_project_page();
-  tap(*checkin_button);
+  back_to_project();
+  open_checkin_records();
   for (const WeakPtr<Node>& tile : tiles) EXPECT_EQ(tile.get(), nullptr);
   EXPECT_EQ(viewer_box.get(), nullptr);
   EXPECT_EQ(frame().photoLoader(), nullptr);
