@@ -125,6 +125,51 @@ int main() {
     std::printf("idle, poll waiting: %.1f ms CPU in 3 s (client and in-process gateway)\n",
                 (cpu_seconds() - cpu_before) * 1000);
   }
+
+  // 200 devices with a poll waiting each, held open for 20 s: what the server spends.
+  constexpr int kDevices = 200;
+  CURLM* multi = curl_multi_init();
+  std::vector<CURL*> polls;
+  std::vector<curl_slist*> headers;
+  for (int i = 0; i < kDevices; ++i) {
+    const auto device = store.create_device(wall.now_ms());
+    if (!device) continue;
+    const std::string authorization =
+        "Authorization: Bearer " + device->push_user_id + "." + device->secret;
+    headers.push_back(curl_slist_append(nullptr, authorization.c_str()));
+    CURL* e = curl_easy_init();
+    const std::string url = base + "/push/v1/poll?after=0";
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.back());
+    curl_easy_setopt(
+        e, CURLOPT_WRITEFUNCTION,
+        +[](char*, size_t size, size_t count, void*) { return size * count; });
+    curl_multi_add_handle(multi, e);
+    polls.push_back(e);
+  }
+  int running = 0;
+  const auto settle_until = Steady::now() + std::chrono::seconds(5);
+  while (gateway.waiting() < polls.size() && Steady::now() < settle_until) {
+    curl_multi_perform(multi, &running);
+    curl_multi_poll(multi, nullptr, 0, 10, nullptr);
+  }
+  const double cpu_start = cpu_seconds();
+  const auto hold_until = Steady::now() + std::chrono::seconds(20);
+  while (Steady::now() < hold_until) {
+    curl_multi_perform(multi, &running);
+    curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf(
+      "%zu polls waiting for 20 s: %.1f ms CPU (server and the polling client), peak RSS %ld MB\n",
+      gateway.waiting(), (cpu_seconds() - cpu_start) * 1000, usage.ru_maxrss / 1024);
+  for (CURL* e : polls) {
+    curl_multi_remove_handle(multi, e);
+    curl_easy_cleanup(e);
+  }
+  for (curl_slist* h : headers) curl_slist_free_all(h);
+  curl_multi_cleanup(multi);
   http.stop();
   serving.join();
   std::filesystem::remove_all(folder);
