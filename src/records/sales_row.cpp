@@ -117,7 +117,9 @@ SalesRow::SalesRow(const SalesUpdateContext& context, Kind kind, std::string sta
   done->set_position(mark_x, mark_y);
 }
 
-SalesRow::~SalesRow() = default;
+SalesRow::~SalesRow() {
+  turn(false);
+}
 
 void SalesRow::handleFocusIn() {
   quantity->set_text({});
@@ -160,6 +162,7 @@ void SalesRow::onSentCompleteLogout(const HttpResponse& /*response*/) {
   original_data = quantity->text();
   done->set_visible(true);
   loading->set_visible(false);
+  turn(false);
   done_timer_.start(kDoneMs, [this] {
     done->set_visible(false);
     update_button->set_visible(true);
@@ -174,6 +177,18 @@ void SalesRow::ioErrorHandlerLogout(const HttpError& /*error*/) {
 void SalesRow::set_busy(bool busy) {
   update_button->set_visible(!busy);
   loading->set_visible(busy);
+  turn(busy);
+}
+
+// The busy mark turns while the row waits for its answer.
+void SalesRow::turn(bool on) {
+  if (on && turning_ == 0) {
+    turning_ = context_.loop.add_frame_listener(
+        [this] { loading->set_rotation(std::fmod(loading->rotation() + kTurnPerFrame, 360)); });
+  } else if (!on && turning_ != 0) {
+    context_.loop.remove_frame_listener(turning_);
+    turning_ = 0;
+  }
 }
 
 }  // namespace kestrum

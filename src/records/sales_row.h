@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/display/container.h"
+#include "platform/loop.h"
 #include "platform/one_shot_timer.h"
 #include "platform/weak.h"
 
@@ -42,6 +43,7 @@ class SalesRow : public Container {
  public:
   enum class Kind { kQuantity, kMessage };
   static constexpr int64_t kDoneMs = 2000;
+  static constexpr double kTurnPerFrame = 8;
   static constexpr std::string_view kQuantityChars = "0-9";
   static constexpr std::string_view kMessageChars = "A-Za-z0-9 ,.?!@";
 
@@ -68,10 +70,12 @@ class SalesRow : public Container {
 
  private:
   void set_busy(bool busy);
+  void turn(bool on);
 
   const SalesUpdateContext& context_;
   Kind kind_;
   OneShotTimer done_timer_;
+  FrameListenerId turning_ = 0;
   WeakPtrFactory<SalesRow> weak_{this};
 };
 

@@ -106,12 +106,15 @@ TEST_F(SalesRowTest, BusyDoneIdleExactly2000msAfterTheAnswer) {
   tap(*row->update_button);
   EXPECT_EQ(state(*row), "busy");
   advance(300);
+  EXPECT_NE(row->loading->rotation(), 0);  // the busy mark turns
+  EXPECT_TRUE(loop.animating());
   answer("update_quantity.php", "not key-value text <html>");
   EXPECT_EQ(state(*row), "done");
   advance(1999);
   EXPECT_EQ(state(*row), "done");
   advance(1);
   EXPECT_EQ(state(*row), "idle");
+  EXPECT_FALSE(loop.animating());
 }
 
 TEST_F(SalesRowTest, DragDoesNotSend) {
