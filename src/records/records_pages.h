@@ -6,6 +6,8 @@
 #include "records/checkin_page.h"
 #include "records/gallery_page.h"
 #include "records/records_frame.h"
+#include "records/report_page.h"
+#include "records/sales_page.h"
 
 namespace kestrum {
 
@@ -18,18 +20,21 @@ class RecordsPages : public PluggedPages, public RecordsActions {
   explicit RecordsPages(Overview& overview);
   ~RecordsPages() override;
 
-  // The project page's records buttons. The daily report and the sales and stock pages plug
-  // in here; until they do, their buttons open nothing.
+  // The project page's records buttons.
   void onClickGallery(const PointerEvent& event) override { gallery_.onClickGallery(event); }
   void onClickCheckinRecord(const PointerEvent& event) override {
     checkin_.onClickCheckinRecord(event);
   }
-  void onClickReport(const PointerEvent& /*event*/) override {}
-  void onClickSalesSKURecord(const PointerEvent& /*event*/) override {}
+  void onClickReport(const PointerEvent& event) override { report_.onClickReport(event); }
+  void onClickSalesSKURecord(const PointerEvent& event) override {
+    sales_.onClickSalesSKURecord(event);
+  }
 
   RecordsFrame& frame() { return frame_; }
   CheckinPage& checkin() { return checkin_; }
   GalleryPage& gallery() { return gallery_; }
+  ReportPage& report() { return report_; }
+  SalesPage& sales() { return sales_; }
 
  private:
   void add_viewer_panel();
@@ -37,6 +42,8 @@ class RecordsPages : public PluggedPages, public RecordsActions {
   RecordsFrame frame_;
   CheckinPage checkin_{frame_};
   GalleryPage gallery_{frame_};
+  ReportPage report_{frame_};
+  SalesPage sales_{frame_};
 };
 
 // The factory the host plugs into the explorer.
