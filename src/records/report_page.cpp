@@ -1,6 +1,7 @@
 #include "records/report_page.h"
 
 #include "protocol/feeds.h"
+#include "records/day_query.h"
 #include "records/graph.h"
 #include "records/records_frame.h"
 #include "records/report.h"
@@ -14,14 +15,7 @@ void ReportPage::onClickReport(const PointerEvent& /*event*/) {
 }
 
 void ReportPage::viewReport_(int j) {
-  Overview& o = frame_.overview();
-  protocol::DayRecordQuery query;
-  query.idName = frame_.stored_idnum();
-  if (j >= 0 && static_cast<size_t>(j) < o.listing().size()) {
-    const protocol::ListingRecord& project = o.listing()[static_cast<size_t>(j)].record;
-    query.days = project.days;
-    query.projectid = project.projectid;
-  }
+  const protocol::DayRecordQuery query = day_record_query(frame_, j);
   using Records = std::vector<protocol::DayReportRecord>;
   frame_.request(RecordsFeed<Records>{
       .step = OverlayStep::reportfileLoaded,

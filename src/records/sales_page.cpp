@@ -3,6 +3,7 @@
 #include "platform/debug_log.h"
 #include "platform/platform.h"
 #include "protocol/feeds.h"
+#include "records/day_query.h"
 #include "records/records_frame.h"
 #include "records/sales_sku.h"
 #include "shell/app_shell.h"
@@ -17,13 +18,7 @@ void SalesPage::onClickSalesSKURecord(const PointerEvent& /*event*/) {
 
 void SalesPage::SalesSKURecord_(int j) {
   Overview& o = frame_.overview();
-  protocol::DayRecordQuery query;
-  query.idName = frame_.stored_idnum();
-  if (j >= 0 && static_cast<size_t>(j) < o.listing().size()) {
-    const protocol::ListingRecord& project = o.listing()[static_cast<size_t>(j)].record;
-    query.days = project.days;
-    query.projectid = project.projectid;
-  }
+  const protocol::DayRecordQuery query = day_record_query(frame_, j);
   HttpRequest request =
       protocol::sales_sku_record_request(frame_.base_url(), query, frame_.stamp());
   o.frame().shell().platform().log.write(request.url);
