@@ -34,7 +34,7 @@ constexpr std::string_view kIdentityFields[] = {"username", "role", "idnum"};
 LoginForm::LoginForm(AppShell& shell, Node& parent)
     : shell_(shell), after_answer_(shell.platform().loop) {
   const AssetSource& assets = shell.platform().assets;
-  root_ = parent.emplace_child<Container>("login_scene2");
+  root_ = parent.emplace_child<Form>("login_scene2");
   root_->add_child(load_svg_asset(assets, "login/form_background.svg", "form_art"));
 
   back_button_ = root_->emplace_child<Button>("back_button", "", theme::kMinTouchTarget,
@@ -77,6 +77,8 @@ LoginForm::LoginForm(AppShell& shell, Node& parent)
     input.focus_out.add<&LoginForm::handleFocusOut>(this);
   }
   password_->input().set_password(true);
+  root_->set_fields({&email_->input(), &password_->input()});
+  root_->set_main_button(login_button_);
   attach_login();
 }
 

@@ -6,7 +6,7 @@
 #include "login/login_error_message.h"
 #include "login/login_field.h"
 #include "platform/display/button.h"
-#include "platform/display/container.h"
+#include "platform/display/form.h"
 #include "platform/http/http_client.h"
 #include "platform/one_shot_timer.h"
 #include "platform/weak.h"
@@ -53,7 +53,7 @@ class LoginForm {
   void show_failure();
 
   AppShell& shell_;
-  Container* root_ = nullptr;
+  Form* root_ = nullptr;
   Button* back_button_ = nullptr;
   Button* login_button_ = nullptr;
   std::unique_ptr<LoginField> email_;

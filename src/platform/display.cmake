@@ -7,6 +7,7 @@ add_library(kestrum_display STATIC
   ${CMAKE_CURRENT_LIST_DIR}/display/button.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/char_set.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/fonts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/display/form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/geometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/html_markup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/html_nesting.cpp

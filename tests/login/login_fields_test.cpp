@@ -97,5 +97,34 @@ TEST_F(LoginFieldsTest, LeavingEitherFieldRestoresEveryEmptyOne) {
   EXPECT_EQ(password.text(), "Password");
 }
 
+// The desktop keys: Tab and Shift+Tab walk the two fields, Return sends what they hold.
+TEST_F(LoginFieldsTest, TabMovesBetweenTheFieldsAndReturnSignsIn) {
+  stage.key_tab();
+  EXPECT_EQ(stage.focus(), &form().email_field());
+  EXPECT_EQ(form().email_field().text(), "");  // entered by key as by touch
+  type("anna@venue.com");
+  stage.key_tab();
+  EXPECT_EQ(stage.focus(), &form().password_field());
+  type("s3cret");
+  stage.key_tab(true);
+  EXPECT_EQ(stage.focus(), &form().email_field());
+  stage.key_tab(true);
+  EXPECT_EQ(stage.focus(), &form().password_field());
+  stage.key_return();
+  ASSERT_EQ(access_requests().size(), 1u);
+  EXPECT_EQ(http.last().url,
+            std::string(kAccess) + "?onesignal=null&barName=ANNA%40VENUE.COM&barPassword=S3CRET");
+  // While the request is out the button is detached: Return sends nothing more.
+  stage.key_return();
+  EXPECT_EQ(access_requests().size(), 1u);
+}
+
+TEST_F(LoginTest, TabFindsNoFieldBeforeTheFormSlidesIn) {
+  stage.key_tab();
+  EXPECT_EQ(stage.focus(), nullptr);
+  stage.key_return();
+  EXPECT_TRUE(access_requests().empty());
+}
+
 }  // namespace
 }  // namespace kestrum::test

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "app/desktop/desktop_keys.h"
 #include "platform/display/stage.h"
 #include "platform/display/text_input.h"
 
@@ -90,7 +91,7 @@ void DesktopApp::handle(const SDL_Event& event) {
       scene_.stage.key_text(event.text.text);
       break;
     case SDL_KEYDOWN:
-      handle_key(event.key);
+      press_desktop_key(scene_.stage, event.key.keysym);
       break;
     default:
       break;
@@ -107,23 +108,6 @@ void DesktopApp::handle_window_event(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_CLOSE:
       running_ = false;
-      break;
-    default:
-      break;
-  }
-}
-
-void DesktopApp::handle_key(const SDL_KeyboardEvent& event) {
-  switch (event.keysym.sym) {
-    case SDLK_BACKSPACE:
-      scene_.stage.key_backspace();
-      break;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      scene_.stage.key_enter();
-      break;
-    case SDLK_ESCAPE:
-      scene_.stage.key_escape();
       break;
     default:
       break;

@@ -43,7 +43,6 @@ class DesktopApp {
  private:
   void handle(const SDL_Event& event);
   void handle_window_event(const SDL_WindowEvent& event);
-  void handle_key(const SDL_KeyboardEvent& event);
   void pointer(Uint32 type, Point window_pixels);
   void finger(Uint32 type, const SDL_TouchFingerEvent& event);
   void wheel(const SDL_MouseWheelEvent& event);

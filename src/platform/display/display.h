@@ -5,6 +5,7 @@
 #include "platform/display/char_set.h"
 #include "platform/display/color.h"
 #include "platform/display/container.h"
+#include "platform/display/form.h"
 #include "platform/display/geometry.h"
 #include "platform/display/markup.h"
 #include "platform/display/multi_state_icon.h"

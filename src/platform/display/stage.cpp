@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/display/button.h"
 #include "platform/display/container.h"
+#include "platform/display/form.h"
 #include "platform/display/node_access.h"
 #include "platform/display/text_input.h"
 
@@ -269,6 +271,65 @@ void Stage::key_backspace() {
 void Stage::key_enter() {
   check_focus();
   if (TextInput* f = focus()) f->enter();
+}
+
+Form* Stage::shown_form() {
+  check_focus();
+  for (Node* n = focus(); n; n = n->parent())
+    if (auto* form = dynamic_cast<Form*>(n)) return form;
+  // Topmost first: the last child is drawn over the earlier ones.
+  const Rect screen{0, 0, kWidth, kHeight};
+  std::vector<Node*> todo{this};
+  Form* found = nullptr;
+  while (!todo.empty() && found == nullptr) {
+    Node* node = todo.back();
+    todo.pop_back();
+    if (!node->visible()) continue;
+    auto* form = dynamic_cast<Form*>(node);
+    if (form && !form->stage_bounds().intersected(screen).empty()) {
+      found = form;
+      continue;
+    }
+    for (const auto& child : node->children()) todo.push_back(child.get());
+  }
+  return found;
+}
+
+void Stage::key_tab(bool backward) {
+  Form* form = shown_form();
+  if (form == nullptr) return;
+  const std::vector<TextInput*> fields = form->shown_fields();
+  if (fields.empty()) return;
+  const auto n = static_cast<std::ptrdiff_t>(fields.size());
+  const auto at = std::find(fields.begin(), fields.end(), focus()) - fields.begin();
+  std::ptrdiff_t next = 0;
+  if (at == n) {
+    next = backward ? n - 1 : 0;
+  } else {
+    next = (at + (backward ? n - 1 : 1)) % n;
+  }
+  set_focus(fields[static_cast<size_t>(next)]);
+}
+
+void Stage::key_return() {
+  check_focus();
+  TextInput* field = focus();
+  Form* form = field && field->multiline() ? nullptr : shown_form();
+  Button* button = form ? form->main_button() : nullptr;
+  if (button == nullptr) {
+    key_enter();
+    return;
+  }
+  tap_as_pointer(*button);
+}
+
+// What a press and release on the node would do, wherever it is: the focus goes, the press
+// look does not show, and the tap bubbles from the node up.
+void Stage::tap_as_pointer(Node& target) {
+  set_focus(nullptr);
+  if (target.stage() != this) return;
+  const Rect box = target.stage_bounds();
+  bubble(chain_of(&target), &NodeAccess::tap, {box.x + box.width / 2, box.y + box.height / 2});
 }
 
 // ---- redraw -------------------------------------------------------------------------

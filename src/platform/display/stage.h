@@ -10,6 +10,7 @@
 
 namespace kestrum {
 
+class Form;
 class TextInput;
 
 // One turn of the mouse wheel (or a touchpad's two-finger swipe).
@@ -86,6 +87,16 @@ class Stage : public Node {
   // Escape closes whatever sheet is open; it goes to every listener, focus or not.
   void key_escape() { escape_pressed.emit(); }
   Signal<> escape_pressed;
+  // Keys of a desktop keyboard, for forms (see Form). Tab (backward: Shift+Tab) moves the
+  // focus to the next shown field of the shown form, round from the last to the first;
+  // with no field focused it goes to the first (backward: the last). Return presses the
+  // form's main button as a tap would; a multi-line field takes it as a line break, and
+  // without a form it is key_enter().
+  void key_tab(bool backward = false);
+  void key_return();
+  // The form the keys work on: the one holding the focused field, else the topmost form
+  // that is shown and on screen. nullptr when there is none.
+  Form* shown_form();
   TextInput* focus() const;
   // nullptr blurs. Focus-out of the old field runs before focus-in of the new one.
   void set_focus(TextInput* input);
@@ -108,6 +119,7 @@ class Stage : public Node {
   void add_damage(const Rect& r);
   void subtree_removed(Node* subtree);
   void check_focus();
+  void tap_as_pointer(Node& target);
   Node* hit(Node* node, Point local);
   // The pointer itself, whoever drives it.
   void press_pointer(double x, double y);

@@ -305,8 +305,9 @@ void TextBox::paint(PaintContext& ctx) const {
   }
   ensure_layout();
   if (pango_layout_get_character_count(layout_.get()) == 0) return;
-  const bool overflows =
-      text_w_ + 2 * kGutter > box_w_ + 0.01 || text_h_ + 2 * kGutter > box_h_ + 0.01 || word_wrap_;
+  const double shift = text_shift_x();
+  const bool overflows = text_w_ + 2 * kGutter > box_w_ + 0.01 ||
+                         text_h_ + 2 * kGutter > box_h_ + 0.01 || word_wrap_ || shift != 0;
   cairo_save(cr);
   if (overflows) {
     cairo_rectangle(cr, 0, 0, box_w_, box_h_);
@@ -319,7 +320,7 @@ void TextBox::paint(PaintContext& ctx) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
     const LineMetrics& m = lines_[i];
     if (m.y > box_h_) break;
-    cairo_move_to(cr, m.x - line_x_[i], m.y + m.ascent);
+    cairo_move_to(cr, m.x - line_x_[i] - shift, m.y + m.ascent);
     pango_cairo_show_layout_line(cr, line_ptrs_[i]);
   }
   if (group) {

@@ -77,6 +77,8 @@ class TextBox : public Node {
     double x = 0, top = 0, bottom = 0;
   };
   CaretBox caret_box(size_t byte_index) const;
+  // How far the text is drawn left of where its layout puts it (a field scrolled to its caret).
+  virtual double text_shift_x() const { return 0; }
   // Forget the layout: the text, format or width changed.
   void relayout();
   // relayout, auto-size and redraw.

@@ -3,6 +3,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+
 #include "platform/display/paint_context.h"
 #include "platform/display/paint_util.h"
 #include "platform/utf8.h"
@@ -105,14 +107,29 @@ Rgb TextInput::border_color() const {
   return focused_ ? theme::kAccent : TextBox::border_color();
 }
 
+TextBox::CaretBox TextInput::unscrolled_caret() const {
+  const size_t byte = password_ ? caret_ * kMask.size() : utf8_offset(value_, caret_);
+  return caret_box(byte);
+}
+
+// Only as far as the caret needs: text that fits, or a caret still inside, stays put.
+double TextInput::text_shift_x() const {
+  if (!focused_ || multiline()) return 0;
+  const double right = unscrolled_caret().x + kCaretWidth + kGutter;
+  return std::max(0.0, right - box_width());
+}
+
+double TextInput::caret_x() const {
+  return unscrolled_caret().x - text_shift_x();
+}
+
 void TextInput::paint(PaintContext& ctx) const {
   TextBox::paint(ctx);
   if (!focused_) return;
-  const size_t byte = password_ ? caret_ * kMask.size() : utf8_offset(value_, caret_);
-  const CaretBox c = caret_box(byte);
+  const CaretBox c = unscrolled_caret();
   cairo_t* cr = ctx.cr;
   set_source(cr, format().color, ctx.alpha);
-  cairo_rectangle(cr, c.x, c.top, 1.5, c.bottom - c.top);
+  cairo_rectangle(cr, caret_x(), c.top, kCaretWidth, c.bottom - c.top);
   cairo_fill(cr);
 }
 

@@ -35,6 +35,9 @@ class TextInput : public TextBox {
   size_t caret() const { return caret_; }
   void set_caret(size_t index);
   bool focused() const { return focused_; }
+  // Where the caret is drawn, in box coordinates: a focused one-line field whose text is
+  // wider than its box scrolls so the caret stays inside.
+  double caret_x() const;
 
   // Editing at the caret, as the keyboard does it. Each returns whether the text changed.
   bool type_text(std::string_view utf8);
@@ -51,8 +54,12 @@ class TextInput : public TextBox {
   bool shows_markup() const override { return false; }
   Rgb border_color() const override;
   void paint(PaintContext& context) const override;
+  double text_shift_x() const override;
 
  private:
+  static constexpr double kCaretWidth = 1.5;
+  // The caret as the layout places it, before any scrolling.
+  CaretBox unscrolled_caret() const;
   friend class Stage;
   void set_focused(bool v);
   void refresh();
