@@ -1,21 +1,35 @@
 // Hostile query values have no effect beyond their literal text.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "test_world.h"
 #include "util/xml_text.h"
 
 namespace kestrum::server::testing {
 namespace {
 
-constexpr const char* kHostile[] = {
-    "1%20OR%201%3D1",
-    "1%27%20OR%20%271%27%3D%271",
-    "1%3B%20DROP%20TABLE%20users%3B--",
-    "%27%29%3B%20DELETE%20FROM%20day_values%3B--",
-    "..%2F..%2Fkestrum.db",
-    "%2Fetc%2Fpasswd",
-    "1%00",
+// Each with what it tries, for the case names.
+constexpr const char* kHostile[][2] = {
+    {"or_always_true", "1%20OR%201%3D1"},
+    {"quoted_or_always_true", "1%27%20OR%20%271%27%3D%271"},
+    {"drop_table", "1%3B%20DROP%20TABLE%20users%3B--"},
+    {"closing_quote_then_delete", "%27%29%3B%20DELETE%20FROM%20day_values%3B--"},
+    {"parent_folder_path", "..%2F..%2Fkestrum.db"},
+    {"absolute_path", "%2Fetc%2Fpasswd"},
+    {"nul_byte", "1%00"},
 };
+
+std::vector<const char*> hostile_values() {
+  std::vector<const char*> values;
+  for (const auto& entry : kHostile) values.push_back(entry[1]);
+  return values;
+}
+
+std::string hostile_name(const ::testing::TestParamInfo<const char*>& param_info) {
+  return kHostile[param_info.index][0];
+}
 
 struct SafetyTest : ::testing::TestWithParam<const char*> {
   TestWorld world;
@@ -88,7 +102,7 @@ TEST_P(SafetyTest, AHostileTextIsStoredAndReadBackLiterally) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, SafetyTest, ::testing::ValuesIn(kHostile));
+INSTANTIATE_TEST_SUITE_P(Values, SafetyTest, ::testing::ValuesIn(hostile_values()), hostile_name);
 
 TEST(PhotoAddressTest, OnlyPhotosTheServerRecordedAreServed) {
   TestWorld world;

@@ -25,6 +25,7 @@ TEST_F(LoginFieldsTest, SendsThePushIdOnceTheClientReportedIt) {
 }
 
 struct TypingCase {
+  const char* name;
   const char* typed;
   const char* held;
 };
@@ -42,10 +43,15 @@ TEST_P(LoginTypingTest, FieldsHoldOnlyTheirCharacterSet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoginTypingTest,
-    ::testing::Values(TypingCase{"ANNA.LEE@VENUE_9.COM", "ANNA.LEE@VENUE_9.COM"},
-                      TypingCase{"anna.lee@venue.com", "ANNA.LEE@VENUE.COM"},
-                      TypingCase{"a b-c+d", "ABCD"}, TypingCase{"#$%&*()!", ""},
-                      TypingCase{"\xC3\xA9t\xC3\xA9", "T"}));
+    ::testing::Values(
+        TypingCase{"capitals_digits_and_signs", "ANNA.LEE@VENUE_9.COM", "ANNA.LEE@VENUE_9.COM"},
+        TypingCase{"lower_case_enters_as_capitals", "anna.lee@venue.com", "ANNA.LEE@VENUE.COM"},
+        TypingCase{"spaces_and_dashes_refused", "a b-c+d", "ABCD"},
+        TypingCase{"symbols_refused", "#$%&*()!", ""},
+        TypingCase{"accents_refused", "\xC3\xA9t\xC3\xA9", "T"}),
+    [](const ::testing::TestParamInfo<TypingCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST_F(LoginFieldsTest, TheServerSeesWhatTheFieldsHold) {
   type_into(form().email_field(), "anna@venue.com");

@@ -10,4 +10,4 @@ target_link_libraries(capture_tests PRIVATE kestrum_capture kestrum_capture_doub
   GTest::gtest_main kestrum_warnings)
 # The sheets' pictures land in the build folder, where they are easy to open.
 target_compile_definitions(capture_tests PRIVATE KESTRUM_SHOTS_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-gtest_discover_tests(capture_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(capture_tests NO_PRETTY_VALUES PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)

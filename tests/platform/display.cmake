@@ -17,4 +17,4 @@ target_link_libraries(display_tests PRIVATE kestrum_display GTest::gtest_main GT
   kestrum_warnings)
 # The demonstration pictures land in the build folder, where they are easy to open.
 target_compile_definitions(display_tests PRIVATE KESTRUM_DEMO_DIR="${CMAKE_BINARY_DIR}")
-gtest_discover_tests(display_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(display_tests NO_PRETTY_VALUES PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)

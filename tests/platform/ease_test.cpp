@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <ostream>
+#include <string>
 
 namespace kestrum {
 namespace {
@@ -15,11 +16,20 @@ struct EaseCase {
   double expected;  // for s = 10, c = 100, duration 1 s
 };
 
-// Readable case names in failure output.
+const char* curve_name(Ease ease) {
+  static constexpr const char* kNames[] = {"quintic_in", "quintic_out", "elastic_out", "sine_in",
+                                           "strong_out"};
+  return kNames[static_cast<int>(ease)];
+}
+
+// Readable cases in failure output and in the test names.
 void PrintTo(const EaseCase& c, std::ostream* os) {
-  static constexpr const char* kNames[] = {"quintic in", "quintic out", "elastic out", "sine in",
-                                           "strong out"};
-  *os << kNames[static_cast<int>(c.ease)] << " at u=" << c.u;
+  *os << curve_name(c.ease) << " at u=" << c.u;
+}
+
+std::string case_name(const ::testing::TestParamInfo<EaseCase>& param_info) {
+  return std::string(curve_name(param_info.param.ease)) + "_at_" +
+         std::to_string(static_cast<int>(std::lround(param_info.param.u * 100))) + "_percent";
 }
 
 class EaseTable : public ::testing::TestWithParam<EaseCase> {};
@@ -48,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         EaseCase{Ease::kSineIn, 0.5, 110 - 100 * std::cos(std::numbers::pi / 4)},
         EaseCase{Ease::kSineIn, 1, 110}, EaseCase{Ease::kElasticOut, 0, 10},
         EaseCase{Ease::kElasticOut, 0.25, elastic(0.25, 1)},
-        EaseCase{Ease::kElasticOut, 0.5, elastic(0.5, 1)}, EaseCase{Ease::kElasticOut, 1, 110}));
+        EaseCase{Ease::kElasticOut, 0.5, elastic(0.5, 1)}, EaseCase{Ease::kElasticOut, 1, 110}),
+    case_name);
 
 TEST(Ease, ElasticEndsAreExactAndTheCurveOvershoots) {
   EXPECT_EQ(ease_value(Ease::kElasticOut, 0, 0, 1, 1.0), 0.0);

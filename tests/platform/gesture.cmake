@@ -1,7 +1,7 @@
 # The transform gesture recognizer on a real stage, driven through its touch and wheel input.
 add_executable(gesture_tests ${CMAKE_CURRENT_LIST_DIR}/gesture/transform_gesture_test.cpp)
 target_link_libraries(gesture_tests PRIVATE kestrum_gesture GTest::gtest_main kestrum_warnings)
-gtest_discover_tests(gesture_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(gesture_tests NO_PRETTY_VALUES PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
 
 # For trying the recognizer by hand in a desktop window; built with the tests, not installed.
 add_executable(gesture_playground

@@ -23,18 +23,18 @@ add_executable(image_tests
 target_link_libraries(image_tests PRIVATE kestrum_image kestrum_image_fixtures
   kestrum_allocation_probe GTest::gtest_main
   kestrum_warnings)
-gtest_discover_tests(image_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(image_tests NO_PRETTY_VALUES PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
 
 # The image box and loader against the real HTTP client and an in-process server.
 add_executable(image_box_tests ${CMAKE_CURRENT_LIST_DIR}/image/image_box_test.cpp)
 target_include_directories(image_box_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/http)
 target_link_libraries(image_box_tests PRIVATE kestrum_image kestrum_image_fixtures kestrum_http_curl
   PkgConfig::KESTRUM_HTTPLIB OpenSSL::SSL OpenSSL::Crypto GTest::gtest_main kestrum_warnings)
-gtest_discover_tests(image_box_tests PROPERTIES LABELS unit TIMEOUT 60 DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(image_box_tests NO_PRETTY_VALUES PROPERTIES LABELS unit TIMEOUT 60 DISCOVERY_TIMEOUT 60)
 
 # A stage of image boxes rendered to PNG at 1× and 2× (image_stage*.png in the build folder).
 add_executable(image_stage_tests ${CMAKE_CURRENT_LIST_DIR}/image/image_stage_test.cpp)
 target_link_libraries(image_stage_tests PRIVATE kestrum_image kestrum_image_fixtures
   kestrum_test_doubles GTest::gtest_main kestrum_warnings)
 target_compile_definitions(image_stage_tests PRIVATE KESTRUM_DEMO_DIR="${CMAKE_BINARY_DIR}")
-gtest_discover_tests(image_stage_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(image_stage_tests NO_PRETTY_VALUES PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)

@@ -4,7 +4,7 @@ add_executable(scroll_tests
 )
 target_link_libraries(scroll_tests PRIVATE kestrum_scroll kestrum_test_platform GTest::gtest_main
   GTest::gmock kestrum_warnings)
-gtest_discover_tests(scroll_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(scroll_tests NO_PRETTY_VALUES PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
 
 # A long list of row-like nodes, shared by the playground and the scroll benchmark.
 add_library(kestrum_scroll_rows STATIC ${CMAKE_CURRENT_LIST_DIR}/scroll/row_list.cpp)

@@ -8,7 +8,7 @@ add_executable(store_tests
 target_include_directories(store_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(store_tests PRIVATE kestrum_store kestrum_test_process PkgConfig::KESTRUM_STORE_TEST_SQLITE
   GTest::gtest_main kestrum_warnings)
-gtest_discover_tests(store_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(store_tests NO_PRETTY_VALUES PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
 
 # Faults injected below SQLite (a pass-through VFS), shared by the fault and process tests.
 add_library(kestrum_store_faults STATIC ${CMAKE_CURRENT_LIST_DIR}/store/fault_vfs.cpp)
@@ -19,7 +19,7 @@ target_link_libraries(kestrum_store_faults PUBLIC PkgConfig::KESTRUM_STORE_TEST_
 add_executable(store_fault_tests ${CMAKE_CURRENT_LIST_DIR}/store/store_fault_test.cpp)
 target_link_libraries(store_fault_tests PRIVATE kestrum_store kestrum_store_faults
   kestrum_test_process GTest::gtest_main kestrum_warnings)
-gtest_discover_tests(store_fault_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(store_fault_tests NO_PRETTY_VALUES PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
 
 add_executable(store_process_tests
   ${CMAKE_CURRENT_LIST_DIR}/store/store_process_test.cpp
@@ -27,4 +27,4 @@ add_executable(store_process_tests
 target_include_directories(store_process_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(store_process_tests PRIVATE kestrum_store kestrum_store_faults
   kestrum_test_process GTest::gtest_main kestrum_warnings)
-gtest_discover_tests(store_process_tests PROPERTIES LABELS slow DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(store_process_tests NO_PRETTY_VALUES PROPERTIES LABELS slow DISCOVERY_TIMEOUT 60)

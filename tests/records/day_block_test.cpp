@@ -139,6 +139,7 @@ TEST_F(DayBlockTest, EmptyAndShortLists) {
 }
 
 struct TotalCase {
+  const char* name;
   std::vector<std::string> opening, closing;
   int64_t sold, used, sale;
   const char* shown;
@@ -163,11 +164,19 @@ TEST_P(ReportTotalTest, SumsWholePiecesIn64Bits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReportTotalTest,
-    ::testing::Values(
-        TotalCase{{"10", "8"}, {"3", "5"}, 18, 8, 10, "10"},
-        TotalCase{{"abc", "4"}, {"1"}, 4, 1, 3, "3"},
-        TotalCase{{"2"}, {"5", "1.9"}, 2, 6, -4, "-4"},
-        TotalCase{{"2147483647", "2147483647"}, {"0"}, 4294967294, 0, 4294967294, "4294967294"}));
+    ::testing::Values(TotalCase{"whole_numbers", {"10", "8"}, {"3", "5"}, 18, 8, 10, "10"},
+                      TotalCase{"text_counts_nothing", {"abc", "4"}, {"1"}, 4, 1, 3, "3"},
+                      TotalCase{"negative_sale", {"2"}, {"5", "1.9"}, 2, 6, -4, "-4"},
+                      TotalCase{"beyond_32_bits",
+                                {"2147483647", "2147483647"},
+                                {"0"},
+                                4294967294,
+                                0,
+                                4294967294,
+                                "4294967294"}),
+    [](const ::testing::TestParamInfo<TotalCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 }  // namespace
 }  // namespace kestrum

@@ -149,7 +149,12 @@ TEST_P(SalesRowFailureTest, FailureReturnsToIdleKeepingTheTypedText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ConnectAndStatuses, SalesRowFailureTest,
-                         ::testing::Values(0, 400, 403, 404, 500));
+                         ::testing::Values(0, 400, 403, 404, 500),
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return param_info.param == 0
+                                      ? std::string("no_connection")
+                                      : "status_" + std::to_string(param_info.param);
+                         });
 
 TEST_F(SalesRowTest, TwoRowsAnsweredInTheOtherOrder) {
   SalesRow* first = pax();

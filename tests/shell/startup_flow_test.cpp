@@ -96,6 +96,7 @@ TEST_F(StartupFlowTest, ALevel2AnswerSupersededByARetryIsIgnored) {
 }
 
 struct TabletCase {
+  const char* name;
   const char* description;
   ScaleMode mode;
 };
@@ -110,12 +111,16 @@ TEST_P(TabletRuleTest, TheDeviceModelDecidesTheStageScaling) {
 
 INSTANTIATE_TEST_SUITE_P(
     Descriptions, TabletRuleTest,
-    ::testing::Values(TabletCase{"iPhone OS 10.3 iPad6,11", ScaleMode::kShowAll},
-                      TabletCase{"iPhone OS 10.3 iPhone9,3", ScaleMode::kFill},
-                      TabletCase{"Linux 3.10.0", ScaleMode::kFill},
-                      TabletCase{"iPad", ScaleMode::kFill}, TabletCase{"", ScaleMode::kFill},
-                      TabletCase{"OS iPa,1", ScaleMode::kFill},
-                      TabletCase{"OS iPadPro,1", ScaleMode::kShowAll}));
+    ::testing::Values(TabletCase{"tablet_model", "iPhone OS 10.3 iPad6,11", ScaleMode::kShowAll},
+                      TabletCase{"phone_model", "iPhone OS 10.3 iPhone9,3", ScaleMode::kFill},
+                      TabletCase{"other_system", "Linux 3.10.0", ScaleMode::kFill},
+                      TabletCase{"bare_word_without_model", "iPad", ScaleMode::kFill},
+                      TabletCase{"empty_description", "", ScaleMode::kFill},
+                      TabletCase{"shorter_prefix", "OS iPa,1", ScaleMode::kFill},
+                      TabletCase{"longer_tablet_name", "OS iPadPro,1", ScaleMode::kShowAll}),
+    [](const ::testing::TestParamInfo<TabletCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST_F(StartupFlowTest, ARootDroppedBeforeItsTimersFireLeavesThemHarmless) {
   shell->start();

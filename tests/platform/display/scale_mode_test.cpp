@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace kestrum {
 namespace {
 
@@ -13,6 +15,12 @@ struct MappingCase {
 };
 
 class StageMappingTest : public ::testing::TestWithParam<MappingCase> {};
+
+std::string mapping_name(const ::testing::TestParamInfo<MappingCase>& param_info) {
+  const MappingCase& c = param_info.param;
+  return std::string(c.mode == ScaleMode::kFill ? "fill_" : "show_all_") + std::to_string(c.w) +
+         "x" + std::to_string(c.h);
+}
 
 TEST_P(StageMappingTest, MapsWindowPointsToStagePointsAndBack) {
   const MappingCase& c = GetParam();
@@ -41,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{ScaleMode::kShowAll, 1080, 2340, 2.25, 0, 270, {0, 270}, {0, 0}},
         MappingCase{ScaleMode::kFill, 1080, 2340, 2.925, -162, 0, {540, 1170}, {240, 400}},
         // A landscape desktop window.
-        MappingCase{ScaleMode::kShowAll, 1000, 500, 0.625, 350, 0, {500, 250}, {240, 400}}));
+        MappingCase{ScaleMode::kShowAll, 1000, 500, 0.625, 350, 0, {500, 250}, {240, 400}}),
+    mapping_name);
 
 TEST(StageMapping, StageRectangleInTheWindow) {
   const StageMapping m = map_stage(ScaleMode::kFill, 1536, 2048);

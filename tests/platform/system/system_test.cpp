@@ -6,6 +6,7 @@ namespace kestrum {
 namespace {
 
 struct UrlCase {
+  const char* name;
   const char* url;
   bool opens;
 };
@@ -28,15 +29,21 @@ TEST_P(BrowserUrlTest, OnlyWebAddressesReachTheBrowser) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, BrowserUrlTest,
-    ::testing::Values(UrlCase{"https://store.example.com/apps/kestrum", true},
-                      UrlCase{"http://maps.example.com/?q=1,2&z=3", true},
-                      UrlCase{"HTTPS://EXAMPLE.COM", true}, UrlCase{"file:///etc/passwd", false},
-                      UrlCase{"javascript:alert(1)", false}, UrlCase{"ftp://example.com/x", false},
-                      UrlCase{"https://", false}, UrlCase{"https:///path", false},
-                      UrlCase{"example.com", false}, UrlCase{"", false},
-                      UrlCase{"https://example.com/a b", false},
-                      UrlCase{"https://example.com/\n--help", false},
-                      UrlCase{"-https://example.com", false}));
+    ::testing::Values(UrlCase{"https_path", "https://store.example.com/apps/kestrum", true},
+                      UrlCase{"http_query", "http://maps.example.com/?q=1,2&z=3", true},
+                      UrlCase{"capital_scheme", "HTTPS://EXAMPLE.COM", true},
+                      UrlCase{"file_scheme", "file:///etc/passwd", false},
+                      UrlCase{"script_scheme", "javascript:alert(1)", false},
+                      UrlCase{"ftp_scheme", "ftp://example.com/x", false},
+                      UrlCase{"no_host", "https://", false},
+                      UrlCase{"empty_host_with_path", "https:///path", false},
+                      UrlCase{"no_scheme", "example.com", false}, UrlCase{"empty", "", false},
+                      UrlCase{"space", "https://example.com/a b", false},
+                      UrlCase{"line_break_option", "https://example.com/\n--help", false},
+                      UrlCase{"leading_dash", "-https://example.com", false}),
+    [](const ::testing::TestParamInfo<UrlCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 }  // namespace
 }  // namespace kestrum
