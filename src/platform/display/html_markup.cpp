@@ -8,6 +8,8 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display/color.h"
@@ -92,18 +94,31 @@ class SpanAttributes {
     faces = trim(faces);
     if (!faces.empty()) add("font_family", resolve_families(faces));
   }
+  // A later declaration of the same attribute wins, as in CSS; Pango refuses a repeat.
   void add(std::string_view name, std::string_view value) {
-    text_ += ' ';
-    text_ += name;
-    text_ += "=\"";
-    text_ += markup_escape(value);
-    text_ += '"';
+    for (auto& [n, v] : attributes_) {
+      if (n == name) {
+        v = value;
+        return;
+      }
+    }
+    attributes_.emplace_back(name, value);
   }
-  bool empty() const { return text_.empty(); }
-  const std::string& text() const { return text_; }
+  bool empty() const { return attributes_.empty(); }
+  std::string text() const {
+    std::string out;
+    for (const auto& [name, value] : attributes_) {
+      out += ' ';
+      out += name;
+      out += "=\"";
+      out += markup_escape(value);
+      out += '"';
+    }
+    return out;
+  }
 
  private:
-  std::string text_;
+  std::vector<std::pair<std::string, std::string>> attributes_;
 };
 
 void add_style(SpanAttributes& span, std::string_view style) {

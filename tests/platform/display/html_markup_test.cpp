@@ -66,6 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ListItemsWithoutAList", "<li>one</li><li>two", "\u2022\u00A0one\n\u2022\u00A0two"},
         Case{"SpanStyle", "<span style=\"color: #FF6B6B; font-weight: bold\">x</span>",
              "<span foreground=\"#FF6B6B\" weight=\"bold\">x</span>"},
+        // Found by fuzzing: a repeated declaration gave a repeated attribute Pango refuses.
+        Case{"RepeatedStyleLastWins",
+             "<span style=\"font-weight: bold; color: red; font-weight:700; color: #00FF00\">x"
+             "</span>",
+             "<span weight=\"bold\" foreground=\"#00FF00\">x</span>"},
         Case{"SpanWithoutStyleIsPlain", "<span class=\"x\">y</span>", "y"},
         Case{"ScriptDroppedWhole", "a<script>alert('<b>x</b>')</script>b", "ab"},
         Case{"StyleAndHeadDropped",
