@@ -42,6 +42,7 @@ Seeds exif_seeds() {
 const std::map<std::string, std::function<Seeds()>> kSeeds = {
     {"image_decode", image_seeds},
     {"exif_orientation", exif_seeds},
+    {"jpeg_check", image_seeds},
 };
 
 }  // namespace

@@ -85,7 +85,6 @@ class Exchange {
   bool dispatched_ = false;
   bool suspended_ = false;
   bool answered_ = false;
-  bool body_too_large_ = false;
   std::optional<Reply> reply_;
 };
 
