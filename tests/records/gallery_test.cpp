@@ -1,0 +1,231 @@
+// The gallery: its grid of tiles, what a press on it reaches, the viewer a tap opens and the
+// back button closes, and the viewer's image box across pages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "records/gallery_tile.h"
+#include "records_fixture.h"
+
+namespace kestrum::testing {
+namespace {
+
+std::string gallery_feed(const std::vector<std::string>& photos) {
+  std::string out = "<records>";
+  for (const std::string& p : photos) out += "<record><picURL>" + p + "</picURL></record>";
+  return out + "</records>";
+}
+
+const std::vector<std::string> kFour{"http://photos.test/g1.png", "http://photos.test/g2.png",
+                                     "http://photos.test/g3.png", "http://photos.test/g4.png"};
+
+class GalleryTest : public RecordsTest {
+ protected:
+  // Opens the gallery of `photos` and lets the overlay go.
+  void show_gallery(const std::vector<std::string>& photos) {
+    open_gallery();
+    EXPECT_NE(http.last().url.find("/kestrum/galleryrecord.php?projectid=p7&"), std::string::npos);
+    answer("galleryrecord.php", gallery_feed(photos));
+    advance(600);
+  }
+  GalleryTile& tile(size_t i) {
+    auto* t = dynamic_cast<GalleryTile*>(page().child_at(i));
+    if (t == nullptr) std::abort();
+    return *t;
+  }
+  Point centre(const Node& node) {
+    const Rect b = node.stage_bounds();
+    return {b.x + b.width / 2, b.y + b.height / 2};
+  }
+  Node& viewer() { return explorer().bigPhoto(); }
+  ImageBox* photoLoader() { return frame().photoLoader(); }
+  Node& back_button() { return explorer().header().back_button(); }
+};
+
+TEST_F(GalleryTest, TilesStandThreeToARow) {
+  show_gallery(kFour);
+  ASSERT_EQ(page().num_children(), 4u);
+  const std::vector<std::pair<double, double>> expected{
+      {80, 160}, {238, 160}, {396, 160}, {80, 318}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(std::make_pair(tile(i).x(), tile(i).y()), expected[i]) << i;
+    EXPECT_EQ(tile(i).name(), kFour[i]);
+    EXPECT_EQ(tile(i).url, kFour[i]);
+    EXPECT_EQ(tile(i).id, static_cast<int>(i));
+  }
+  EXPECT_EQ(frame().arrayURL, kFour);
+  // The viewer's image box goes in after the last tile.
+  ASSERT_NE(photoLoader(), nullptr);
+  EXPECT_EQ(photoLoader()->parent(), &viewer());
+  EXPECT_EQ(photoLoader()->box_width(), 480);
+  EXPECT_EQ(photoLoader()->box_height(), 800);
+}
+
+TEST_F(GalleryTest, APressReachesATileOnlyOnThePhotoItShows) {
+  show_gallery(kFour);
+  // Each tile fetches its address unchanged.
+  for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(answer_photo(kFour[i]));
+  EXPECT_EQ(tile(0).loader()->x(), -130);
+  EXPECT_FALSE(tile(0).loader()->touchable());
+  EXPECT_EQ(stage.hit_test({80, 160}), &tile(0));
+  EXPECT_EQ(stage.hit_test({80 + 74, 160 + 74}), &tile(0));
+  EXPECT_EQ(stage.hit_test({238, 160}), &tile(1));
+  // Between two tiles, outside the squares they show.
+  const Node* gap = stage.hit_test({159, 160});
+  EXPECT_FALSE(page().is_ancestor_of(gap));
+  EXPECT_FALSE(page().is_ancestor_of(stage.hit_test({80, 160 + 79})));
+  // A tile still loading shows nothing and takes nothing.
+  EXPECT_FALSE(page().is_ancestor_of(stage.hit_test({80, 318})));
+  ASSERT_TRUE(answer_photo(kFour[3]));
+  EXPECT_EQ(stage.hit_test({80, 318}), &tile(3));
+}
+
+TEST_F(GalleryTest, ADragFromATileOpensNothing) {
+  show_gallery(kFour);
+  ASSERT_TRUE(answer_photo(kFour[0]));
+  press(80, 160);
+  move(80, 200);
+  release(80, 200);
+  advance(300);
+  EXPECT_EQ(viewer().x(), 480);
+  EXPECT_EQ(photoLoader()->url(), "");
+}
+
+TEST_F(GalleryTest, ATapOpensTheViewerAndBackClosesIt) {
+  show_gallery(kFour);
+  ASSERT_TRUE(answer_photo(kFour[0]));
+  ASSERT_TRUE(answer_photo(kFour[1]));
+  tap_at(80, 160);
+  EXPECT_FALSE(explorer().tap_rule().move_bound());
+  EXPECT_EQ(photoLoader()->url(), kFour[0]);
+  EXPECT_EQ(viewer().x(), 480);
+  advance(125);
+  EXPECT_NEAR(viewer().x(), 339, 20);  // a frame either way
+  advance(125);
+  EXPECT_EQ(viewer().x(), 0);
+  ASSERT_TRUE(answer_photo(kFour[0]));
+  EXPECT_EQ(photoLoader()->state(), ImageBox::State::kShown);
+
+  // The back button stands above the open viewer and closes it; the gallery stays,
+  // scrollable from its top.
+  const Rect back = back_button().stage_bounds();
+  EXPECT_GT(back.width, 0);
+  EXPECT_EQ(stage.hit_test(centre(back_button())), &back_button());
+  ASSERT_TRUE(tap(back_button().name()));
+  advance(250);
+  EXPECT_EQ(viewer().x(), 480);
+  EXPECT_EQ(page().num_children(), 4u);
+  EXPECT_TRUE(page().shown());
+  ASSERT_NE(explorer().scroller(), nullptr);
+  EXPECT_TRUE(explorer().scroller()->attached());
+  EXPECT_EQ(explorer().scroller()->offset(), 0);
+  EXPECT_EQ(photoLoader()->state(), ImageBox::State::kShown);
+
+  // A second tile shows its photo in the same box.
+  ImageBox* box = photoLoader();
+  tap_at(238, 160);
+  advance(250);
+  EXPECT_EQ(photoLoader(), box);
+  EXPECT_EQ(box->url(), kFour[1]);
+  EXPECT_EQ(box->bitmap(), nullptr);  // the first photo does not linger
+  ASSERT_TRUE(answer_photo(kFour[1]));
+  EXPECT_EQ(box->state(), ImageBox::State::kShown);
+}
+
+TEST_F(GalleryTest, TheOpenViewerKeepsEveryTouchFromTheTiles) {
+  show_gallery(kFour);
+  ASSERT_TRUE(answer_photo(kFour[0]));
+  tap_at(80, 160);
+  advance(250);
+  // The photo lies over the first tile: a tap there reaches the viewer, no tile.
+  const Node* hit = stage.hit_test({80, 160});
+  EXPECT_TRUE(viewer().is_ancestor_of(hit));
+  const std::string before = photoLoader()->url();
+  tap_at(238, 160);
+  advance(250);
+  EXPECT_EQ(photoLoader()->url(), before);
+  // Nothing else of the header comes above the viewer.
+  EXPECT_TRUE(viewer().is_ancestor_of(stage.hit_test(centre(explorer().header().option_button()))));
+}
+
+TEST_F(GalleryTest, ALatePhotoIsDroppedAndAFailedOneLeavesTheViewerEmpty) {
+  show_gallery(kFour);
+  ASSERT_TRUE(answer_photo(kFour[0]));
+  ASSERT_TRUE(answer_photo(kFour[1]));
+  tap_at(80, 160);
+  advance(250);
+  tap(back_button());
+  advance(250);
+  tap_at(238, 160);
+  advance(250);
+  // The first photo's fetch answers after the second was asked for.
+  ASSERT_TRUE(answer_photo(kFour[0]));
+  EXPECT_EQ(photoLoader()->url(), kFour[1]);
+  EXPECT_EQ(photoLoader()->bitmap(), nullptr);
+  ASSERT_TRUE(answer_photo(kFour[1], "gone", 404));
+  EXPECT_EQ(photoLoader()->state(), ImageBox::State::kFailed);
+  EXPECT_EQ(photoLoader()->bitmap(), nullptr);
+}
+
+TEST_F(GalleryTest, AnEmptyGalleryShowsTheNoticeAndNoViewerBox) {
+  show_gallery({});
+  ASSERT_EQ(page().num_children(), 1u);
+  EXPECT_NE(page().child_by_name("no_photo"), nullptr);
+  EXPECT_TRUE(shown("no_photo"));
+  EXPECT_EQ(viewer().child_by_name("photoLoader"), nullptr);
+  EXPECT_FALSE(overview().checking().node().visible());
+}
+
+TEST_F(GalleryTest, AnotherPageDropsTheViewerBoxAndComingBackMakesANewOne) {
+  show_gallery(kFour);
+  WeakPtr<Node> first = photoLoader()->weak_ptr();
+  back_to_project();
+  open_checkin_records();
+  EXPECT_EQ(first.get(), nullptr);
+  EXPECT_EQ(viewer().child_by_name("photoLoader"), nullptr);
+  answer("checkinrecord.php", "<records/>");
+  advance(600);
+  back_to_project();
+  show_gallery(kFour);
+  ASSERT_NE(photoLoader(), nullptr);
+  EXPECT_EQ(photoLoader()->parent(), &viewer());
+}
+
+TEST_F(GalleryTest, BackClosesTheViewerFirstThenLeavesThePage) {
+  show_gallery(kFour);
+  ASSERT_TRUE(answer_photo(kFour[0]));
+  tap_at(80, 160);
+  advance(250);
+  tap(back_button());
+  advance(250);
+  EXPECT_EQ(viewer().x(), 480);
+  EXPECT_TRUE(page().visible());
+  EXPECT_EQ(page().num_children(), 4u);
+  const size_t kpi_before = sent_to("get_kpi.php");
+  tap(back_button());
+  EXPECT_EQ(sent_to("get_kpi.php"), kpi_before + 1);
+  EXPECT_FALSE(page().visible());
+  EXPECT_EQ(page().num_children(), 0u);
+  EXPECT_TRUE(overview().inner().visible());
+  EXPECT_EQ(overview().inner().height(), overview().currentHeight);
+  EXPECT_GT(overview().currentHeight, 0);
+  EXPECT_TRUE(explorer().header().not_button().visible());
+}
+
+TEST_F(GalleryTest, AnAnswerAfterLeavingIsBuiltIntoTheHiddenPageAndGoesAtTheNextOpening) {
+  open_checkin_records();
+  back_to_project();
+  EXPECT_FALSE(page().visible());
+  answer("checkinrecord.php",
+         "<records><record><picURL>null</picURL><date_time>x</date_time><days>Fri</days>"
+         "<dates>25</dates></record></records>");
+  EXPECT_EQ(page().num_children(), 1u);
+  EXPECT_FALSE(page().visible());
+  advance(600);
+  open_gallery();
+  EXPECT_EQ(page().num_children(), 0u);
+}
+
+}  // namespace
+}  // namespace kestrum::testing
