@@ -85,5 +85,26 @@ TEST_F(HitTest, ButtonIsTheTargetForItsLabelAndMaskClipsTouches) {
   EXPECT_EQ(hit(50, 350), "stage");
 }
 
+TEST_F(HitTest, AKeepingNodeTakesTouchesWhereverItsSubtreeDraws) {
+  // A tile: a touchable container that keeps its children's touches, holding a masked
+  // drawing that takes no touches of its own.
+  auto* tile = stage.emplace_child<Container>("tile");
+  tile->set_touch_children(false);
+  tile->set_position(100, 100);
+  auto* mask = tile->emplace_child<SquareMask>(50);
+  Shape* photo = add_box(*mask, "photo", {-60, -60, 120, 120});
+  photo->set_touchable(false);
+  EXPECT_EQ(hit(100, 100), "tile");
+  EXPECT_EQ(hit(124, 76), "tile");
+  EXPECT_EQ(hit(130, 100), "stage");  // drawn, but cut away by the mask
+  // Hidden drawing counts for nothing; an empty tile offers nothing.
+  mask->set_visible(false);
+  EXPECT_EQ(hit(100, 100), "stage");
+  // Not touchable itself: the whole subtree is passed over.
+  mask->set_visible(true);
+  tile->set_touchable(false);
+  EXPECT_EQ(hit(100, 100), "stage");
+}
+
 }  // namespace
 }  // namespace kestrum
