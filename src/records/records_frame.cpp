@@ -10,6 +10,9 @@ namespace kestrum {
 namespace {
 
 constexpr double kBlockX = 261;
+// The page stands this far down so its first heading and first row of tiles clear the
+// header.
+constexpr double kPageTop = 80;
 constexpr double kViewerWidth = 480;
 constexpr double kViewerHeight = 800;
 
@@ -57,7 +60,7 @@ void RecordsFrame::open(const std::function<void(int)>& request) {
   overview_.node().set_y(0);
   overview_.inner().set_visible(false);
   page().set_visible(true);
-  page().set_x(0);
+  page().set_position(0, kPageTop);
   overview_.camera_canvas().set_visible(false);
   overview_.loading();
   request(overview_.current_inner);

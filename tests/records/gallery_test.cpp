@@ -41,6 +41,15 @@ class GalleryTest : public RecordsTest {
   Node& viewer() { return explorer().bigPhoto(); }
   ImageBox* photoLoader() { return frame().photoLoader(); }
   Node& back_button() { return explorer().header().back_button(); }
+  // A point of the records page on the stage.
+  Point at(double x, double y) { return page().local_to_global({x, y}); }
+  void tap_at_page(double x, double y) {
+    const Point p = at(x, y);
+    tap_at(p.x, p.y);
+  }
+  void press_page(double x, double y) { press(at(x, y).x, at(x, y).y); }
+  void move_page(double x, double y) { move(at(x, y).x, at(x, y).y); }
+  void release_page(double x, double y) { release(at(x, y).x, at(x, y).y); }
 };
 
 TEST_F(GalleryTest, TilesStandThreeToARow) {
@@ -68,25 +77,25 @@ TEST_F(GalleryTest, APressReachesATileOnlyOnThePhotoItShows) {
   for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(answer_photo(kFour[i]));
   EXPECT_EQ(tile(0).loader()->x(), -130);
   EXPECT_FALSE(tile(0).loader()->touchable());
-  EXPECT_EQ(stage.hit_test({80, 160}), &tile(0));
-  EXPECT_EQ(stage.hit_test({80 + 74, 160 + 74}), &tile(0));
-  EXPECT_EQ(stage.hit_test({238, 160}), &tile(1));
+  EXPECT_EQ(stage.hit_test(at(80, 160)), &tile(0));
+  EXPECT_EQ(stage.hit_test(at(80 + 74, 160 + 74)), &tile(0));
+  EXPECT_EQ(stage.hit_test(at(238, 160)), &tile(1));
   // Between two tiles, outside the squares they show.
-  const Node* gap = stage.hit_test({159, 160});
+  const Node* gap = stage.hit_test(at(159, 160));
   EXPECT_FALSE(page().is_ancestor_of(gap));
-  EXPECT_FALSE(page().is_ancestor_of(stage.hit_test({80, 160 + 79})));
+  EXPECT_FALSE(page().is_ancestor_of(stage.hit_test(at(80, 160 + 79))));
   // A tile still loading shows nothing and takes nothing.
-  EXPECT_FALSE(page().is_ancestor_of(stage.hit_test({80, 318})));
+  EXPECT_FALSE(page().is_ancestor_of(stage.hit_test(at(80, 318))));
   ASSERT_TRUE(answer_photo(kFour[3]));
-  EXPECT_EQ(stage.hit_test({80, 318}), &tile(3));
+  EXPECT_EQ(stage.hit_test(at(80, 318)), &tile(3));
 }
 
 TEST_F(GalleryTest, ADragFromATileOpensNothing) {
   show_gallery(kFour);
   ASSERT_TRUE(answer_photo(kFour[0]));
-  press(80, 160);
-  move(80, 200);
-  release(80, 200);
+  press_page(80, 160);
+  move_page(80, 200);
+  release_page(80, 200);
   advance(300);
   EXPECT_EQ(viewer().x(), 480);
   EXPECT_EQ(photoLoader()->url(), "");
@@ -96,7 +105,7 @@ TEST_F(GalleryTest, ATapOpensTheViewerAndBackClosesIt) {
   show_gallery(kFour);
   ASSERT_TRUE(answer_photo(kFour[0]));
   ASSERT_TRUE(answer_photo(kFour[1]));
-  tap_at(80, 160);
+  tap_at_page(80, 160);
   EXPECT_FALSE(explorer().tap_rule().move_bound());
   EXPECT_EQ(photoLoader()->url(), kFour[0]);
   EXPECT_EQ(viewer().x(), 480);
@@ -124,7 +133,7 @@ TEST_F(GalleryTest, ATapOpensTheViewerAndBackClosesIt) {
 
   // A second tile shows its photo in the same box.
   ImageBox* box = photoLoader();
-  tap_at(238, 160);
+  tap_at_page(238, 160);
   advance(250);
   EXPECT_EQ(photoLoader(), box);
   EXPECT_EQ(box->url(), kFour[1]);
@@ -136,13 +145,13 @@ TEST_F(GalleryTest, ATapOpensTheViewerAndBackClosesIt) {
 TEST_F(GalleryTest, TheOpenViewerKeepsEveryTouchFromTheTiles) {
   show_gallery(kFour);
   ASSERT_TRUE(answer_photo(kFour[0]));
-  tap_at(80, 160);
+  tap_at_page(80, 160);
   advance(250);
   // The photo lies over the first tile: a tap there reaches the viewer, no tile.
-  const Node* hit = stage.hit_test({80, 160});
+  const Node* hit = stage.hit_test(at(80, 160));
   EXPECT_TRUE(viewer().is_ancestor_of(hit));
   const std::string before = photoLoader()->url();
-  tap_at(238, 160);
+  tap_at_page(238, 160);
   advance(250);
   EXPECT_EQ(photoLoader()->url(), before);
   // Nothing else of the header comes above the viewer.
@@ -153,11 +162,11 @@ TEST_F(GalleryTest, ALatePhotoIsDroppedAndAFailedOneLeavesTheViewerEmpty) {
   show_gallery(kFour);
   ASSERT_TRUE(answer_photo(kFour[0]));
   ASSERT_TRUE(answer_photo(kFour[1]));
-  tap_at(80, 160);
+  tap_at_page(80, 160);
   advance(250);
   tap(back_button());
   advance(250);
-  tap_at(238, 160);
+  tap_at_page(238, 160);
   advance(250);
   // The first photo's fetch answers after the second was asked for.
   ASSERT_TRUE(answer_photo(kFour[0]));
@@ -195,7 +204,7 @@ TEST_F(GalleryTest, AnotherPageDropsTheViewerBoxAndComingBackMakesANewOne) {
 TEST_F(GalleryTest, BackClosesTheViewerFirstThenLeavesThePage) {
   show_gallery(kFour);
   ASSERT_TRUE(answer_photo(kFour[0]));
-  tap_at(80, 160);
+  tap_at_page(80, 160);
   advance(250);
   tap(back_button());
   advance(250);
