@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ struct CommandLineCase {
   int exit_code;
   std::string first_line_starts;
 };
+
+// A failing case prints its name.
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::string first_line(const std::string& path) {
   std::ifstream in(path);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "explorer_fixture.h"
@@ -22,6 +23,11 @@ struct ArtCase {
   const char* probe;  // the node whose pixels must show the state's colour
   bool (*colour)(Rgba);
 };
+
+// A failing case prints its name.
+void PrintTo(const ArtCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 bool accent(Rgba p) {
   return p.g > p.r + 80 && p.b > p.r + 80;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <ostream>
 #include <string>
 
 #include "platform/display/shape.h"
@@ -24,6 +25,11 @@ struct RingCase {
   const char* text;
   int last_degree;  // -1: nothing past the start point
 };
+
+// A failing case prints its name.
+void PrintTo(const RingCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class KpiRingTest : public ::testing::TestWithParam<RingCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,11 @@ struct SelectCase {
   bool title;
 };
 
+// A failing case prints its name.
+void PrintTo(const SelectCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class LiveSelection : public ListingTest, public ::testing::WithParamInterface<SelectCase> {};
 
 TEST_P(LiveSelection, TheFirstMatchingRuleBuildsTheRequest) {
@@ -163,6 +169,11 @@ struct RowCase {
   bool project_rows;
 };
 
+// A failing case prints its name.
+void PrintTo(const RowCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class AnswerRows : public ListingTest, public ::testing::WithParamInterface<RowCase> {};
 
 TEST_P(AnswerRows, TheRowTypeFollowsTheFirstMatchingRule) {
@@ -219,6 +230,11 @@ struct NoticeCase {
   bool label;
   bool live_notice, past_notice;
 };
+
+// A failing case prints its name.
+void PrintTo(const NoticeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EmptyAnswer : public ListingTest, public ::testing::WithParamInterface<NoticeCase> {};
 

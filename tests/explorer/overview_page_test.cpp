@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,11 @@ struct OverviewRoad {
   int page;
   const char* first_row;
 };
+
+// A failing case prints its name.
+void PrintTo(const OverviewRoad& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class OverviewBack : public OverviewPageTest, public ::testing::WithParamInterface<OverviewRoad> {};
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct LayoutCase {
   const char* role;
   const char* mode;
 };
+
+// A failing case prints its name.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // What the page must show for a role and mode, worked out from the page's rules here
 // rather than read back from the code.
@@ -333,6 +339,11 @@ struct MapCase {
   bool enabled;
   bool opens;
 };
+
+// A failing case prints its name.
+void PrintTo(const MapCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ProjectMap : public ProjectPageTest, public ::testing::WithParamInterface<MapCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,11 @@ struct Road {
   bool back;
   const char* first_row;
 };
+
+// A failing case prints its name.
+void PrintTo(const Road& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BackAndTabs : public TabsBackTest, public ::testing::WithParamInterface<Road> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "explorer_fixture.h"
 #include "platform/display/shape.h"
 
@@ -37,6 +39,11 @@ struct MoveCase {
   double dx, dy;
   int taps;
 };
+
+// A failing case prints its name.
+void PrintTo(const MoveCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TapRuleMoves : public TapRuleTest, public ::testing::WithParamInterface<MoveCase> {};
 

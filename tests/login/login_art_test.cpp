@@ -19,6 +19,11 @@ struct ArtCase {
   bool (*colour)(Rgba);
 };
 
+// A failing case prints its name.
+void PrintTo(const ArtCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 bool accent(Rgba p) {
   return p.g > p.r + 80 && p.b > p.r + 80;
 }  // like #2EC4B6

@@ -30,6 +30,11 @@ struct TypingCase {
   const char* held;
 };
 
+// A failing case prints its name.
+void PrintTo(const TypingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class LoginTypingTest : public LoginFieldsTest, public ::testing::WithParamInterface<TypingCase> {};
 
 // Both fields take capitals, digits, "@", "_" and "."; lower case enters as its capital and

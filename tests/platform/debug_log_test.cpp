@@ -1,7 +1,9 @@
 #include "platform/debug_log.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <ostream>
 
 #include <cstdio>
 #include <fstream>
@@ -17,6 +19,11 @@ struct EscapeCase {
   std::string line;
   std::string written;
 };
+
+// A failing case prints its name.
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // Text from outside, as a server, a feed or the store may hand it to a debug line.
 const EscapeCase kEscapes[] = {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "protocol/key_value_answer.h"
@@ -44,6 +45,11 @@ struct AnswerCase {
   std::optional<std::string> filename;
   bool refused;
 };
+
+// A failing case prints its name.
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class KeyValueAnswerTest : public testing::TestWithParam<AnswerCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "protocol/list_field.h"
 
 namespace kestrum::protocol {
@@ -20,6 +22,11 @@ struct PairCase {
   Pieces quantities;
   std::vector<ListPair> pairs;
 };
+
+// A failing case prints its name.
+void PrintTo(const PairCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PairListsTest : public testing::TestWithParam<PairCase> {};
 

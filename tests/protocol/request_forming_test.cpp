@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "protocol/endpoints.h"
@@ -20,6 +21,11 @@ struct UrlCase {
   std::string url;
   Sending sending;
 };
+
+// A failing case prints its name.
+void PrintTo(const UrlCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 QuantityUpdate quantity_row() {
   return {.status = "sales",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,11 @@ struct TotalCase {
   int64_t sold, used, sale;
   const char* shown;
 };
+
+// A failing case prints its name.
+void PrintTo(const TotalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ReportTotalTest : public ::testing::TestWithParam<TotalCase> {};
 

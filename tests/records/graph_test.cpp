@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ struct BarsCase {
   std::vector<double> label_y;
   std::vector<Rgb> colour;
 };
+
+// A failing case prints its name.
+void PrintTo(const BarsCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ChartBarsTest : public ChartTest, public ::testing::WithParamInterface<BarsCase> {};
 

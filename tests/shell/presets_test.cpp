@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "platform/clock.h"
 #include "platform/display/container.h"
@@ -33,6 +34,11 @@ struct PresetCase {
   double expected_end;  // after the duration
   int64_t duration_ms;
 };
+
+// A failing case prints its name.
+void PrintTo(const PresetCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 double read(const Node& n, Prop p) {
   switch (p) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 #include "platform/display/renderer.h"
 #include "platform/display/svg_node.h"
@@ -18,6 +19,11 @@ struct ShotCase {
   std::function<void(ShellFixture&)> reach;
   const char* probe_node;  // a node drawn in the accent colour
 };
+
+// A failing case prints its name.
+void PrintTo(const ShotCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ScreenArtTest : public ShellFixture, public ::testing::WithParamInterface<ShotCase> {};
 

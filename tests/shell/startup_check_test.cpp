@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "shell_fixture.h"
 
 namespace kestrum::testing {
@@ -17,6 +19,11 @@ struct CheckCase {
   Screen screen;
   bool profile_kept;  // "username" still stored afterwards
 };
+
+// A failing case prints its name.
+void PrintTo(const CheckCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StartupCheckTest : public ShellFixture, public ::testing::WithParamInterface<CheckCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "shell_fixture.h"
 
 namespace kestrum::testing {
@@ -100,6 +102,11 @@ struct TabletCase {
   const char* description;
   ScaleMode mode;
 };
+
+// A failing case prints its name.
+void PrintTo(const TabletCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TabletRuleTest : public ShellFixture, public ::testing::WithParamInterface<TabletCase> {};
 

@@ -1,7 +1,9 @@
 #include "platform/display/html_markup.h"
 
 #include <gtest/gtest.h>
+
 #include <pango/pango.h>
+#include <ostream>
 
 #include <random>
 #include <string>
@@ -34,6 +36,11 @@ struct Case {
   std::string html;
   std::string markup;
 };
+
+// A failing case prints its name.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HtmlMarkupTest : public ::testing::TestWithParam<Case> {};
 

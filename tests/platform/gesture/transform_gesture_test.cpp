@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 
 #include "platform/display/container.h"
 #include "platform/display/shape.h"
@@ -62,6 +63,11 @@ struct Case {
   std::vector<Step> steps;
   std::vector<Want> reports;
 };
+
+// A failing case prints its name.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const double kNotchTurn = 5 * kPi / 180;
 

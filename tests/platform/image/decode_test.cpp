@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "allocation_probe.h"
@@ -63,6 +64,11 @@ struct FormatCase {
   Colours colours = Colours::kAsIs;
   bool alpha = false;
 };
+
+// A failing case prints its name.
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DecodeFormat : public testing::TestWithParam<FormatCase> {};
 

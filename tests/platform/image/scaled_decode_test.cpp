@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "image_fixtures.h"
@@ -24,6 +25,11 @@ struct ScaleCase {
   PixelSize pixels;  // what the decoder reads (the factor shows in it)
   PixelSize full;
 };
+
+// A failing case prints its name.
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ScaledDecode : public testing::TestWithParam<ScaleCase> {};
 

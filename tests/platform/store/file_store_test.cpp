@@ -1,8 +1,10 @@
 #include "platform/store/file_store.h"
 
 #include <gtest/gtest.h>
+
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <ostream>
 
 #include <fstream>
 
@@ -123,6 +125,11 @@ struct Damage {
   void (*apply)(FileStoreTest&);
   bool key_set_aside;
 };
+
+// A failing case prints its name.
+void PrintTo(const Damage& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FileStoreDamageTest : public FileStoreTest, public ::testing::WithParamInterface<Damage> {};
 

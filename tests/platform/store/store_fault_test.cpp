@@ -1,7 +1,9 @@
 // The store under faults injected below SQLite: what each open failure leaves on disk, and
 // a batch write that is refused.
 #include <gtest/gtest.h>
+
 #include <sqlite3.h>
+#include <ostream>
 
 #include "fault_vfs.h"
 #include "platform/store/file_store.h"
@@ -67,6 +69,11 @@ struct OpenFault {
   void (*apply)(StoreFaultTest&);
   Outcome outcome;
 };
+
+// A failing case prints its name.
+void PrintTo(const OpenFault& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class OpenFaultTest : public StoreFaultTest, public ::testing::WithParamInterface<OpenFault> {};
 

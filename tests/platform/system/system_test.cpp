@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/system/recording_system.h"
 
 namespace kestrum {
@@ -10,6 +12,11 @@ struct UrlCase {
   const char* url;
   bool opens;
 };
+
+// A failing case prints its name.
+void PrintTo(const UrlCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BrowserUrlTest : public ::testing::TestWithParam<UrlCase> {};
 
