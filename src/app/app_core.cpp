@@ -1,6 +1,6 @@
 #include "app/app_core.h"
 
-#include "explorer/explorer.h"
+#include "capture/capture_install.h"
 #include "login/login_screen.h"
 #include "platform/push/gateway_push_client.h"
 #include "platform/push/null_push.h"
@@ -93,8 +93,9 @@ AppCore::AppCore(const AppOptions& options, Clock& clock, DebugLog& log, System&
                 assets_},
       shell_(platform_, stage_, ShellSettings{.base_url = options.base_url}) {
   shell_.set_content_factory(Screen::kLogin, make_login_screen);
-  shell_.set_content_factory(Screen::kExplorer,
-                             explorer_factory(ExplorerPages{.records = make_records_pages}));
+  shell_.set_content_factory(Screen::kExplorer, explorer_factory_with_camera(
+                                                    ExplorerPages{.records = make_records_pages}));
+  shell_.set_native_camera_factory(make_native_camera);
 }
 
 AppCore::~AppCore() = default;

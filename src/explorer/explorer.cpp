@@ -151,6 +151,7 @@ void Explorer::inner_back() {
 }
 
 Explorer::Then Explorer::back_first() {
+  if (NativeCamera* camera = shell_.native_camera()) camera->leave_page();
   detach_scroller();
   overview_->close_overview_page();
   return Then::kContinue;

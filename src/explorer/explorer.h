@@ -45,7 +45,7 @@ class Explorer : public ScreenContent, public ExplorerFrame {
   void overview_overview(const PointerEvent& event);
   void overview_notification(const PointerEvent& event);
   // Back: one ordered decision list; also called with no event.
-  void inner_back();
+  void inner_back() override;
   // The open project's KPI figures asked for again (leaving a records page).
   void get_kpi() { overview_->project_page().get_kpi(); }
 

@@ -30,6 +30,8 @@ class ExplorerFrame {
   virtual void renew_scroller(Node& content) = 0;
   // The scroller lets go of its content, which shows from its top again.
   virtual void detach_scroller() = 0;
+  // The back action, as if the header's back button had been pressed.
+  virtual void inner_back() = 0;
 
  protected:
   ~ExplorerFrame() = default;

@@ -37,6 +37,7 @@ AppShell::~AppShell() {
   content_.reset();
   if (screen_root_ != nullptr) stage_.remove_child(screen_root_);
   retired_.clear();
+  native_camera_.reset();
 }
 
 void AppShell::set_content_factory(Screen screen, ScreenContentFactory factory) {
@@ -123,6 +124,9 @@ void AppShell::enter_logo() {
 void AppShell::enter_login_or_explorer(Screen screen, const char* root_name) {
   Node& root = install_root(std::make_unique<Container>(root_name));
   fadeIn(root);
+  if (screen == Screen::kExplorer && !native_camera_ && camera_factory_) {
+    native_camera_ = camera_factory_(*this);
+  }
   if (auto it = factories_.find(screen); it != factories_.end() && it->second) {
     content_ = it->second(*this, root);
   }

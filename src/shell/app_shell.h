@@ -15,6 +15,7 @@
 #include "platform/push/push_client.h"
 #include "platform/weak.h"
 #include "shell/connection_watchdog.h"
+#include "shell/native_camera.h"
 #include "shell/preference_store.h"
 #include "shell/presets.h"
 #include "shell/push_registration.h"
@@ -43,6 +44,14 @@ class AppShell final : public ShellServices {
   // The contents of screen 2 (under `login_bg`) and 3 (under `explore_inter`) come from
   // the host; register them before start(). Without one the screen shows its bare root.
   void set_content_factory(Screen screen, ScreenContentFactory factory);
+  // How `native_camera` is made; register it before start(). It is made at the first entry
+  // to screen 3, before that screen's contents, so that its permission questions come when
+  // a signed-in user starts working.
+  void set_native_camera_factory(NativeCameraFactory factory) {
+    camera_factory_ = std::move(factory);
+  }
+  // The capture component, or nullptr before the first entry to screen 3 (or without one).
+  NativeCamera* native_camera() const { return native_camera_.get(); }
 
   // Enters the logo screen.
   void start();
@@ -130,12 +139,15 @@ class AppShell final : public ShellServices {
   ConnectionWatchdog watchdog_;
   StartupCheck check_;
   std::map<Screen, ScreenContentFactory> factories_;
+  NativeCameraFactory camera_factory_;
 
   Screen current_ = Screen::kNone;
   ScaleMode scale_mode_ = ScaleMode::kFill;
   std::string appVersion_;
   Node* screen_root_ = nullptr;
   std::unique_ptr<ScreenContent> content_;
+  // Kept for the process; goes after every screen's content.
+  std::unique_ptr<NativeCamera> native_camera_;
   // Screens just left, dropped once the event that left them has finished running; the
   // content goes before its nodes.
   struct Retired {
