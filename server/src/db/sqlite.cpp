@@ -1,9 +1,24 @@
 #include "db/sqlite.h"
 
+#include <mutex>
+
 namespace kestrum::server::db {
+
+namespace {
+
+// SQLite counts every allocation under one process-wide mutex unless told not to; with
+// a connection per request thread that mutex serialised the readers. Nothing here reads
+// the counts. Only possible before the library initialises, so done before the first open.
+void configure_library() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+}  // namespace
 
 std::unique_ptr<Connection> Connection::open(const std::string& path, std::string* error,
                                              bool create) {
+  configure_library();
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
