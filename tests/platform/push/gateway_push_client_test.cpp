@@ -253,12 +253,16 @@ TEST_F(GatewayPushClientTest, DeliversOnceAcrossAServerRestart) {
   ASSERT_TRUE(app.run_until([&] { return !app.ids.empty(); }));
   user = gateway->route_to(app.ids.front().first);
   app.client->set_tag("Group", std::to_string(user));
-  ASSERT_TRUE(
-      app.run_until([&] { return gateway->waiting() == 1 && app.client->outstanding() == 0; }));
-  gateway->queue(user);
+  // The tag call may not even have started when nothing is outstanding: wait until the
+  // gateway holds the tag, so the push below has a device to route to.
+  ASSERT_TRUE(app.run_until([&] {
+    const auto devices = gateway->store().devices();
+    return gateway->waiting() == 1 && !devices.empty() && devices[0].tags.count("Group") &&
+           devices[0].tags.at("Group") == std::to_string(user);
+  }));
+  ASSERT_EQ(gateway->queue(user), 1);
   ASSERT_TRUE(app.run_until([&] { return app.notifications.size() == 1; }));
   EXPECT_EQ(app.notifications[0].at("foo"), "bar");
-  EXPECT_TRUE(app.client->status().poll_waiting || true);
 
   // The server goes away during a wait; a push queued meanwhile comes after it is back.
   gateway.reset();
