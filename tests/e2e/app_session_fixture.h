@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "demo_server.h"
 #include "driver_client.h"
@@ -83,6 +84,31 @@ class AppSessionTest : public ::testing::Test {
     const auto& all = server_->accounts();
     auto it = std::find_if(all.begin(), all.end(), [&](auto& a) { return a.role == role; });
     return it != all.end() ? *it : all.front();
+  }
+
+  // A fresh launch signed in as the demo account of `role`, the explorer's first list in.
+  DriverClient& signed_in(int role = 1) {
+    DriverClient& app = launch();
+    EXPECT_EQ(app.wait_for_screen(2, kStartupLimitMs), 2);
+    sign_in(app, account(role));
+    settle(app, 1200);
+    return app;
+  }
+
+  // Lets answers in while virtual time moves on by `ms`.
+  static void settle(DriverClient& app, int64_t ms) {
+    for (int64_t t = 0; t < ms; t += 100) {
+      app.send({{"cmd", "settle"}, {"timeout_ms", 5000}});
+      app.send({{"cmd", "advance"}, {"ms", 100}});
+    }
+  }
+
+  // The row titles on screen, in listing order.
+  static std::vector<std::string> titles(DriverClient& app) {
+    std::vector<std::string> out;
+    for (const Json& node : app.find("titlename_", "row_container"))
+      if (node.value("shown", false)) out.push_back(node.value("text", ""));
+    return out;
   }
 
   // Through the intro, into the form, and signed in by taps and typing.

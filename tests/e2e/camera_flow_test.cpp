@@ -24,12 +24,6 @@ constexpr const char* kAdjust =
 
 class CameraFlow : public AppSessionTest {
  protected:
-  static void settle(DriverClient& app, int64_t ms) {
-    for (int64_t t = 0; t < ms; t += 100) {
-      app.send({{"cmd", "settle"}, {"timeout_ms", 5000}});
-      app.send({{"cmd", "advance"}, {"ms", 100}});
-    }
-  }
   static std::string text(DriverClient& app, const std::string& name) {
     const Json found = app.find(name);
     return found.empty() ? "<none>" : found.front().value("text", "");

@@ -15,12 +15,6 @@ constexpr const char* kEastgate = "Eastgate Shopping Centre";
 
 class DayRecordsFlow : public AppSessionTest {
  protected:
-  static void settle(DriverClient& app, int64_t ms) {
-    for (int64_t t = 0; t < ms; t += 100) {
-      app.send({{"cmd", "settle"}, {"timeout_ms", 5000}});
-      app.send({{"cmd", "advance"}, {"ms", 100}});
-    }
-  }
   static bool tap(DriverClient& app, const std::string& name, const std::string& under) {
     return app.ok({{"cmd", "tap"}, {"name", name}, {"under", under}});
   }

@@ -17,27 +17,6 @@ constexpr const char* kHarbour = "Harbour Mall Grand Opening";
 
 class ListingFlowTest : public AppSessionTest {
  protected:
-  DriverClient& signed_in() {
-    DriverClient& app = launch();
-    EXPECT_EQ(app.wait_for_screen(2, kStartupLimitMs), 2);
-    sign_in(app, account(1));
-    settle(app, 1200);
-    return app;
-  }
-  // Lets answers in while virtual time moves on by `ms`.
-  static void settle(DriverClient& app, int64_t ms) {
-    for (int64_t t = 0; t < ms; t += 100) {
-      app.send({{"cmd", "settle"}, {"timeout_ms", 5000}});
-      app.send({{"cmd", "advance"}, {"ms", 100}});
-    }
-  }
-  // The row titles on screen, in listing order.
-  static std::vector<std::string> titles(DriverClient& app) {
-    std::vector<std::string> out;
-    for (const Json& node : app.find("titlename_", "row_container"))
-      if (node.value("shown", false)) out.push_back(node.value("text", ""));
-    return out;
-  }
   static bool tap_row(DriverClient& app, const std::string& title) {
     return app.ok({{"cmd", "tap"}, {"name", title}, {"under", "row_container"}});
   }

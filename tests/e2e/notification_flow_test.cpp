@@ -11,19 +11,6 @@ namespace {
 
 class NotificationFlowTest : public AppSessionTest {
  protected:
-  DriverClient& signed_in(int role) {
-    DriverClient& app = launch();
-    EXPECT_EQ(app.wait_for_screen(2, kStartupLimitMs), 2);
-    sign_in(app, account(role));
-    settle(app, 1200);
-    return app;
-  }
-  static void settle(DriverClient& app, int64_t ms) {
-    for (int64_t t = 0; t < ms; t += 100) {
-      app.send({{"cmd", "settle"}, {"timeout_ms", 5000}});
-      app.send({{"cmd", "advance"}, {"ms", 100}});
-    }
-  }
   static bool tap(DriverClient& app, const std::string& name) {
     const bool done = app.ok({{"cmd", "tap"}, {"name", name}});
     settle(app, 700);
