@@ -12,6 +12,7 @@
 #include "platform/display/renderer.h"
 #include "platform/display/shape.h"
 #include "platform/display/text_box.h"
+#include "scroll_frames.h"
 #include "shell/app_shell.h"
 #include "test_platform.h"
 
@@ -112,14 +113,7 @@ void BM_ScrollTheListingFrame(benchmark::State& state) {
   app.load();
   app.device.advance(600);
   TouchScroller& scroller = *app.explorer().scroller();
-  bench::Window win(static_cast<double>(state.range(0)));
-  Renderer renderer;
-  renderer.render(app.device.stage, win.surface, win.mapping);
-  int frame = 0;
-  for (auto _ : state) {
-    scroller.scroll_to(std::fmod(++frame * 7.0, scroller.max_offset()));
-    renderer.render(app.device.stage, win.surface, win.mapping);
-  }
+  bench::render_while_scrolling(state, app.device.stage, scroller);
 }
 BENCHMARK(BM_ScrollTheListingFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

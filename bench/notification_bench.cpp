@@ -11,6 +11,7 @@
 #include "platform/display/html_markup.h"
 #include "platform/display/renderer.h"
 #include "protocol/percent_codec.h"
+#include "scroll_frames.h"
 #include "shell/app_shell.h"
 #include "test_platform.h"
 
@@ -89,14 +90,7 @@ void BM_ScrollTheListFrame(benchmark::State& state) {
                 "status=yes&numbers=300&name=" + protocol::percent_encode(notification_list()));
   device.advance(600);
   TouchScroller& scroller = *explorer.scroller();
-  bench::Window win(static_cast<double>(state.range(0)));
-  Renderer renderer;
-  renderer.render(device.stage, win.surface, win.mapping);
-  int frame = 0;
-  for (auto _ : state) {
-    scroller.scroll_to(std::fmod(++frame * 7.0, scroller.max_offset()));
-    renderer.render(device.stage, win.surface, win.mapping);
-  }
+  bench::render_while_scrolling(state, device.stage, scroller);
   state.counters["range"] = scroller.max_offset();
 }
 BENCHMARK(BM_ScrollTheListFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
