@@ -3,9 +3,6 @@
 // same settings. Each pair is timed in turns (a block of one, a block of the other, again),
 // so a busy machine slows both alike; the medians of the blocks are compared. Last, the
 // photo picker's first screen of thumbnails over a folder of 2000 photos.
-#include <cairo.h>
-#include <stdlib.h>
-#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+#include "bare_crop.h"
+#include "in_turns.h"
 #include "platform/capture/photo_picker.h"
 #include "platform/capture/worker_thread.h"
 #include "platform/clock.h"
@@ -70,19 +69,8 @@ double now_us() {
 
 // Median microseconds per run of `a` and of `b`, timed in alternating blocks.
 std::pair<double, double> in_turns(const std::function<void()>& a, const std::function<void()>& b) {
-  std::vector<double> ta, tb;
-  for (int round = 0; round < kRounds; ++round) {
-    for (auto [fn, out] : {std::pair{&a, &ta}, std::pair{&b, &tb}}) {
-      const double start = now_us();
-      for (int i = 0; i < kPerBlock; ++i) (*fn)();
-      out->push_back((now_us() - start) / kPerBlock);
-    }
-  }
-  auto median = [](std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
-  return {median(ta), median(tb)};
+  const std::vector<double> ms = bench::ms_in_turns({a, b}, kPerBlock, kRounds);
+  return {ms[0] * 1000, ms[1] * 1000};
 }
 
 volatile size_t g_sink = 0;
@@ -132,9 +120,7 @@ std::string make_photo_folder(const Picture& photo) {
 
 int main() {
   using namespace kestrum;
-  // The floor must not pick up switches from the environment either.
-  for (const char* name : {"TJ_OPTIMIZE", "TJ_PROGRESSIVE", "TJ_ARITHMETIC", "TJ_RESTART"})
-    ::unsetenv(name);
+  bench::clear_turbojpeg_switches();
 
   const Picture snapshot = photo_like(480, 800);
   Picture square(355, 355, 0xFFFFFF, 1.0);
@@ -143,30 +129,12 @@ int main() {
         copy_pixels(snapshot, 63, 110, 355, 355, square, 0, 0);
         g_sink = g_sink + square.data()[0];
       },
-      [&] {
-        cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 355, 355);
-        cairo_t* cr = cairo_create(target);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_set_source_surface(cr, snapshot.surface(), -63, -110);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(target);
-        g_sink = g_sink + cairo_image_surface_get_data(target)[0];
-        cairo_surface_destroy(target);
-      });
+      [&] { g_sink = g_sink + bench::bare_cairo_copy(snapshot, 63, 110, 355); });
 
   tjhandle tj = tjInitCompress();
   const auto [encode_us, turbo_us] =
       in_turns([&] { g_sink = g_sink + encode_jpeg(square).size(); },
-               [&] {
-                 unsigned char* out = nullptr;
-                 unsigned long size = 0;  // NOLINT(google-runtime-int): TurboJPEG's type
-                 tjCompress2(tj, square.data(), 355, square.stride(), 355, TJPF_BGRX, &out, &size,
-                             TJSAMP_444, 50, 0);
-                 g_sink = g_sink + size;
-                 tjFree(out);
-               });
+               [&] { g_sink = g_sink + bench::bare_turbojpeg_encode(tj, square); });
   tjDestroy(tj);
 
   std::printf("bench jpeg_crop_copy %.1f us\n", copy_us);

@@ -8,6 +8,7 @@
 
 #include "bare_drawing.h"
 #include "explorer/explorer.h"
+#include "explorer_on_a_project.h"
 #include "platform/display/renderer.h"
 #include "scroll_frames.h"
 #include "shell/app_shell.h"
@@ -55,23 +56,8 @@ protocol::ListingRecord big_project() {
 }
 
 // The explorer on a day's project list holding the big project.
-struct ExplorerWithABigProject {
-  kestrum::testing::TestPlatform device;
-  AppShell shell{device.platform, device.stage};
-  ExplorerWithABigProject() {
-    shell.set_content_factory(Screen::kExplorer, make_explorer);
-    shell.writedata("ANNA", "username");
-    shell.writedata("1", "role");
-    shell.writedata("7", "idnum");
-    shell.show_screen(Screen::kExplorer);
-    device.answer("master_list.php", "<records/>");
-    device.advance(600);
-    overview().listing().emplace_back().record = big_project();
-    overview().currentpage = 3;
-    overview().current_inner = 0;
-  }
-  Explorer& explorer() { return *static_cast<Explorer*>(shell.screen_content()); }
-  Overview& overview() { return explorer().overview(); }
+struct ExplorerWithABigProject : bench::ExplorerOnAProject {
+  ExplorerWithABigProject() : ExplorerOnAProject(big_project(), make_explorer) {}
 };
 
 void BM_InnerFortyCrewLongDescription(benchmark::State& state) {
