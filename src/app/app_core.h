@@ -48,7 +48,7 @@ class AppCore {
 
   Loop& loop() { return loop_; }
   Stage& stage() { return stage_; }
-  HttpClient& http() { return http_; }
+  CurlHttpClient& http() { return http_; }
   SecureStore& store() { return *store_; }
   AppShell& shell() { return shell_; }
   CaptureServices& capture() { return capture_; }

@@ -1,5 +1,5 @@
-// The desktop program under a virtual X server: it starts, draws a frame and ends cleanly
-// on SIGTERM.
+// The desktop program under a virtual X server: it starts, draws a frame, says once on
+// stderr which server it could not reach, and ends cleanly on SIGTERM.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -32,10 +32,14 @@ TEST(DesktopProgram, StartsDrawsAFrameAndQuitsOnSigterm) {
   const bool drew = wait_for_text(log, "first frame drawn (480x800)", 30000);
   EndOnExit guard{find_process_with_argument(KESTRUM_PROGRAM, dir)};
   EXPECT_TRUE(drew) << read_file(log);
+  const std::string unreachable = "kestrum: cannot reach the server at http://127.0.0.1:1\n";
+  EXPECT_TRUE(wait_for_text(log, unreachable, 30000)) << read_file(log);
   ASSERT_TRUE(guard.pid.has_value()) << read_file(log);
   ASSERT_EQ(kill(*guard.pid, SIGTERM), 0);
   // xvfb-run passes on the program's exit status.
   EXPECT_EQ(x.stop(15000), 0) << read_file(log);
+  const std::string said = read_file(log);
+  EXPECT_EQ(said.find(unreachable), said.rfind(unreachable)) << said;
   guard.pid.reset();
 }
 

@@ -29,6 +29,7 @@ struct Transfer {
   curl_slist* headers = nullptr;
   std::string body;
   bool too_large = false;
+  std::shared_ptr<const CurlHttpClient::UnreachableFn> unreachable;
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -69,6 +70,27 @@ HttpErrorKind kind_of(CURLcode code, const Transfer& transfer) {
     default:
       return HttpErrorKind::kOther;
   }
+}
+
+// "scheme://host:port" of a URL, through curl's own URL parser; empty if it cannot read it.
+std::string origin_of(const std::string& url) {
+  CURLU* parsed = curl_url();
+  if (parsed == nullptr) return {};
+  std::string origin;
+  char* scheme = nullptr;
+  char* host = nullptr;
+  char* port = nullptr;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    origin = std::string(scheme) + "://" + host + ":" + port;
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_free(port);
+  curl_url_cleanup(parsed);
+  return origin;
 }
 
 // Sets up the easy handle. No verbose output and no error buffer: the URL may carry a
@@ -203,6 +225,10 @@ class CurlHttpClient::Worker {
   void report(Transfer& t, CURLcode code) {
     if (code != CURLE_OK) {
       const HttpErrorKind kind = kind_of(code, t);
+      if (kind == HttpErrorKind::kConnect && t.unreachable) {
+        loop_.post(
+            [observer = t.unreachable, origin = origin_of(t.request.url)] { (*observer)(origin); });
+      }
       post_failure(t, HttpError{kind, 0,
                                 kind == HttpErrorKind::kTooLarge ? "answer too large"
                                                                  : curl_easy_strerror(code)});
@@ -246,12 +272,17 @@ HttpCall CurlHttpClient::send(HttpRequest request, HttpHandlers handlers) {
   transfer->cap =
       request.max_response_bytes ? request.max_response_bytes : kDefaultMaxResponseBytes;
   transfer->request = std::move(request);
+  transfer->unreachable = unreachable_;
   outstanding_->fetch_add(1);
   transfer->state = std::make_shared<detail::HttpCallState>(
       std::move(handlers), [count = outstanding_] { count->fetch_sub(1); });
   HttpCall call(transfer->state);
   worker_->enqueue(std::move(transfer));
   return call;
+}
+
+void CurlHttpClient::set_unreachable_observer(UnreachableFn observer) {
+  unreachable_ = observer ? std::make_shared<const UnreachableFn>(std::move(observer)) : nullptr;
 }
 
 }  // namespace kestrum

@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/http/http_client.h"
 #include "platform/loop.h"
@@ -17,9 +19,16 @@ class CurlHttpClient final : public HttpClient {
 
   HttpCall send(HttpRequest request, HttpHandlers handlers) override;
 
+  // Called on the loop's thread, before the failure is delivered, for each request that could
+  // not reach its server, with the scheme, host and port it tried ("http://127.0.0.1:8080"):
+  // never the path or query, which may carry a password. Applies to requests sent after it.
+  using UnreachableFn = std::function<void(const std::string& origin)>;
+  void set_unreachable_observer(UnreachableFn observer);
+
  private:
   class Worker;
   std::unique_ptr<Worker> worker_;
+  std::shared_ptr<const UnreachableFn> unreachable_;
 };
 
 }  // namespace kestrum

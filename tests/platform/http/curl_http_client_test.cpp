@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/http/curl_http_client.h"
@@ -205,6 +206,22 @@ TEST_F(CurlHttpClientTest, ErrorStatusesOversizedAnswersAndRefusalsFail) {
   ASSERT_TRUE(refused->error);
   EXPECT_EQ(refused->error->kind, HttpErrorKind::kConnect);
   EXPECT_EQ(http_->outstanding(), 0);
+}
+
+TEST_F(CurlHttpClientTest, AServerNotReachedIsReportedByItsAddressAlone) {
+  std::vector<std::string> origins;
+  http_->set_unreachable_observer([&](const std::string& origin) { origins.push_back(origin); });
+  const std::string port = std::to_string(free_port());
+  const auto refused = round_trip(request(
+      HttpMethod::kGet, "http://127.0.0.1:" + port + "/kestrum/access.php?barPassword=S3CRET"));
+  ASSERT_TRUE(refused->error);
+  EXPECT_EQ(refused->error->kind, HttpErrorKind::kConnect);
+  EXPECT_TRUE(round_trip(request(HttpMethod::kGet, "http://[::1]:" + port + "/x"))->error);
+  // A server that answers, even with an error status, was reached.
+  EXPECT_TRUE(round_trip(request(HttpMethod::kGet, server_.url("/status/500")))->error);
+  EXPECT_TRUE(round_trip(request(HttpMethod::kGet, server_.url("/feed")))->response);
+  EXPECT_EQ(origins,
+            (std::vector<std::string>{"http://127.0.0.1:" + port, "http://[::1]:" + port}));
 }
 
 // curl measures the speed over its last few seconds, so the failure comes a few seconds
