@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bare_drawing.h"
+#include "bench_main.h"
 #include "in_turns.h"
 #include "platform/display/display.h"
 
@@ -272,10 +273,5 @@ void ratios_in_turns() {
 }  // namespace kestrum
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  kestrum::ratios_in_turns();
-  return 0;
+  return kestrum::bench::run_benchmarks_then(argc, argv, kestrum::ratios_in_turns);
 }
