@@ -1,6 +1,8 @@
 // The record feeds of a project after the app's updates and uploads.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <pugixml.hpp>
 
 #include "photos/photo_files.h"
@@ -54,6 +56,11 @@ struct RowCase {
   const char* saved_day;  // the field on the day updated
   const char* other_day;  // the same field on the day before, untouched
 };
+
+// A failing case prints its kind, not its bytes.
+void PrintTo(const RowCase& c, std::ostream* os) {
+  *os << c.kind;
+}
 
 struct RowKindTest : RecordsTest, ::testing::WithParamInterface<RowCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "explorer_fixture.h"
@@ -10,6 +11,10 @@ namespace {
 struct ModeChange {
   int from, to;
 };
+
+void PrintTo(const ModeChange& c, std::ostream* os) {
+  *os << "mode " << c.from << " to " << c.to;
+}
 
 class HeaderModes : public ExplorerTest, public ::testing::WithParamInterface<ModeChange> {
  protected:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,11 @@ struct NotificationRoad {
   bool label;
   const char* first_row;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const NotificationRoad& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class NotificationBack : public NotificationTest,
                          public ::testing::WithParamInterface<NotificationRoad> {};

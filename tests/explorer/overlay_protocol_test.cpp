@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ struct TimingCase {
   int icon;
   Lines lines;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const TimingCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class OverlayTiming : public OverlayProtocolTest,
                       public ::testing::WithParamInterface<TimingCase> {};
@@ -256,6 +262,11 @@ struct DetachCase {
   const char* name;
   void (*detach)(OverlayProtocolTest&, ProbePage&);
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const DetachCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class OverlayBesideBackground : public OverlayProtocolTest,
                                 public ::testing::WithParamInterface<DetachCase> {

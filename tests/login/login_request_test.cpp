@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <ostream>
 
 #include "login_fixture.h"
 
@@ -46,6 +47,11 @@ struct FailureCase {
   // A debug line the failure must write.
   const char* line = nullptr;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LoginFailureTest : public LoginRequestTest,
                          public ::testing::WithParamInterface<FailureCase> {

@@ -2,6 +2,7 @@
 // the other by their drawn height.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -32,6 +33,11 @@ struct LayoutCase {
   std::vector<std::string> addresses;
   double drawn_height;
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ThumbnailLayoutTest : public RecordsTest, public ::testing::WithParamInterface<LayoutCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace kestrum {
@@ -16,10 +17,17 @@ struct MappingCase {
 
 class StageMappingTest : public ::testing::TestWithParam<MappingCase> {};
 
-std::string mapping_name(const ::testing::TestParamInfo<MappingCase>& param_info) {
-  const MappingCase& c = param_info.param;
+std::string mapping_text(const MappingCase& c) {
   return std::string(c.mode == ScaleMode::kFill ? "fill_" : "show_all_") + std::to_string(c.w) +
          "x" + std::to_string(c.h);
+}
+
+std::string mapping_name(const ::testing::TestParamInfo<MappingCase>& param_info) {
+  return mapping_text(param_info.param);
+}
+
+void PrintTo(const MappingCase& c, std::ostream* os) {
+  *os << mapping_text(c);
 }
 
 TEST_P(StageMappingTest, MapsWindowPointsToStagePointsAndBack) {

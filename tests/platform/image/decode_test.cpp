@@ -122,6 +122,10 @@ struct OrientationCase {
   Corner green_stored;
 };
 
+void PrintTo(const OrientationCase& c, std::ostream* os) {
+  *os << "orientation " << c.orientation;
+}
+
 class DecodeOrientation : public testing::TestWithParam<OrientationCase> {};
 
 TEST_P(DecodeOrientation, StandsUprightWithTheMarkedCornersInPlace) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -156,6 +157,10 @@ struct FitCase {
   double box;
   Rect fitted;  // where the picture lands in the box
 };
+
+void PrintTo(const FitCase& c, std::ostream* os) {
+  *os << c.photo << " in a box of " << c.box;
+}
 
 class ImageBoxFit : public ImageBoxTest, public testing::WithParamInterface<FitCase> {};
 
