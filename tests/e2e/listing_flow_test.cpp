@@ -102,6 +102,39 @@ TEST_F(ListingFlowTest, AScrollOnTheLongDayOpensNothing) {
   EXPECT_EQ(titles(app).size(), most);
   const Json first = app.find("row_face", "row_container").front();
   EXPECT_LT(first.at("bounds").value("y", 0.0), 150.0) << "the list did not scroll";
+
+  // Once the fling has run out, a tap opens the row under the finger: one the drag brought
+  // into view, whose title and figures the project page then shows.
+  app.ok({{"cmd", "advance"}, {"ms", 2500}});
+  const Json rows = app.find("row_face", "row_container");
+  const Json figures = app.find("actual_", "row_container");
+  const std::vector<std::string> names = titles(app);
+  ASSERT_EQ(rows.size(), names.size());
+  ASSERT_EQ(figures.size(), names.size());
+  size_t picked = names.size();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Json& bounds = rows[i].at("bounds");
+    // Below the header and the rows that were in view before the drag.
+    if (i >= 5 && bounds.value("y", 0.0) > 250 &&
+        bounds.value("y", 0.0) + bounds.value("height", 0.0) < 750) {
+      picked = i;
+      break;
+    }
+  }
+  ASSERT_LT(picked, names.size()) << "no row the drag brought into view lies in the middle";
+  const Json& bounds = rows[picked].at("bounds");
+  const double y = bounds.value("y", 0.0) + bounds.value("height", 0.0) / 2;
+  ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"x", 240}, {"y", y}})) << app.error();
+  settle(app, 700);
+  ASSERT_TRUE(shown(app, "inner")) << "the tap opened no project";
+  const Json title = app.find("titleName", "inner_text");
+  ASSERT_FALSE(title.empty());
+  EXPECT_EQ(title.front().value("text", ""), names[picked]);
+  const Json moderator = app.find("Moderator", "inner_text");
+  ASSERT_FALSE(moderator.empty());
+  const std::string row_figures = figures[picked].value("text", "");
+  EXPECT_NE(moderator.front().value("text", "").find(row_figures), std::string::npos)
+      << "the page shows other figures than the row tapped (" << row_figures << ")";
 }
 
 TEST_F(ListingFlowTest, AStalledServerCountsDownThenTheRetryBringsTheDays) {
