@@ -6,7 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 namespace kestrum::e2e {
 namespace {
@@ -35,25 +39,53 @@ bool send_all(int fd, const char* data, size_t size) {
   return true;
 }
 
+// The Content-Length of a message head (without its blank line); nothing when it has none.
+std::optional<size_t> content_length(std::string_view head) {
+  std::string lower(head.size(), ' ');
+  for (size_t i = 0; i < head.size(); ++i) {
+    lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(head[i])));
+  }
+  constexpr std::string_view kField = "\r\ncontent-length:";
+  const size_t field = lower.find(kField);
+  if (field == std::string::npos) return std::nullopt;
+  return std::strtoul(lower.c_str() + field + kField.size(), nullptr, 10);
+}
+
 // Whether `bytes` hold one whole answer: its head and as many body bytes as its
 // Content-Length says (an answer without one ends when the server closes).
 bool whole_answer(const std::string& bytes) {
   const size_t head_end = bytes.find("\r\n\r\n");
   if (head_end == std::string::npos) return false;
-  const std::string head = bytes.substr(0, head_end);
-  std::string lower(head.size(), ' ');
-  for (size_t i = 0; i < head.size(); ++i) {
-    lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(head[i])));
-  }
-  const size_t field = lower.find("\r\ncontent-length:");
-  if (field == std::string::npos) return false;
-  const size_t length = std::strtoul(head.c_str() + field + 17, nullptr, 10);
-  return bytes.size() >= head_end + 4 + length;
+  const std::optional<size_t> length = content_length(std::string_view(bytes).substr(0, head_end));
+  return length && bytes.size() >= head_end + 4 + *length;
 }
 
-constexpr size_t kRecentBytes = 8192;
-
 }  // namespace
+
+void RequestFramer::feed(std::string_view bytes,
+                         const std::function<void(std::string_view)>& on_head) {
+  while (!bytes.empty()) {
+    if (body_left_ > 0) {
+      const size_t skipped = std::min(body_left_, bytes.size());
+      body_left_ -= skipped;
+      bytes.remove_prefix(skipped);
+      continue;
+    }
+    // The blank line may straddle two pieces: look again from just before the new bytes.
+    const size_t from = head_.size() < 3 ? 0 : head_.size() - 3;
+    head_.append(bytes);
+    bytes = {};
+    const size_t end = head_.find("\r\n\r\n", from);
+    if (end == std::string::npos) continue;
+    const std::string rest = head_.substr(end + 4);
+    head_.resize(end);
+    on_head(head_);
+    body_left_ = content_length(head_).value_or(0);
+    head_.clear();
+    carried_ = rest;
+    bytes = carried_;
+  }
+}
 
 LoopbackProxy::LoopbackProxy(int upstream_port) : upstream_port_(upstream_port) {
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -83,6 +115,12 @@ void LoopbackProxy::drop_next_answer(std::string request_start) {
   drop_request_ = std::move(request_start);
 }
 
+void LoopbackProxy::end_connections() {
+  std::lock_guard lock(mutex_);
+  // Both ends see the connection end at once; each relay then closes its own.
+  for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
+}
+
 void LoopbackProxy::accept_loop() {
   while (!stopping_) {
     const int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -92,12 +130,17 @@ void LoopbackProxy::accept_loop() {
       ::close(client);
       continue;
     }
+    {
+      std::lock_guard lock(mutex_);
+      open_.push_back(client);
+      open_.push_back(server);
+    }
     relays_.emplace_back([this, client, server] { relay(client, server); });
   }
 }
 
 void LoopbackProxy::relay(int client, int server) {
-  std::string recent;  // the client's latest bytes, to find a request line in
+  RequestFramer requests;
   bool dropping = false;
   std::string answer;  // what the server answered while dropping
   pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
@@ -107,17 +150,13 @@ void LoopbackProxy::relay(int client, int server) {
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
       if (n <= 0 || !send_all(server, buffer, static_cast<size_t>(n))) break;
-      recent.append(buffer, static_cast<size_t>(n));
-      {
+      requests.feed(std::string_view(buffer, static_cast<size_t>(n)), [&](std::string_view head) {
         std::lock_guard lock(mutex_);
-        const size_t at = drop_request_.empty() ? std::string::npos : recent.find(drop_request_);
-        if (!dropping && at != std::string::npos && (at == 0 || recent[at - 1] == '\n')) {
+        if (!dropping && !drop_request_.empty() && head.starts_with(drop_request_)) {
           dropping = true;
           drop_request_.clear();
         }
-      }
-      // Only the tail is kept, enough to see a request line that arrives in pieces.
-      if (recent.size() > kRecentBytes) recent.erase(0, recent.size() - kRecentBytes);
+      });
     }
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t n = ::recv(server, buffer, sizeof buffer, 0);
@@ -136,6 +175,8 @@ void LoopbackProxy::relay(int client, int server) {
       }
     }
   }
+  std::lock_guard lock(mutex_);
+  std::erase_if(open_, [&](int fd) { return fd == client || fd == server; });
   ::close(client);
   ::close(server);
 }
