@@ -111,6 +111,55 @@ class AppSessionTest : public ::testing::Test {
     return out;
   }
 
+  // `name`_x1.png and `name`_x2.png into the folder the environment variable `folder_variable`
+  // names, when it is set.
+  static void screenshots(const char* folder_variable, DriverClient& app, const std::string& name) {
+    const char* dir = std::getenv(folder_variable);
+    if (dir == nullptr) return;
+    fs::create_directories(dir);
+    for (int scale : {1, 2}) {
+      const std::string path =
+          std::string(dir) + "/" + name + "_x" + std::to_string(scale) + ".png";
+      EXPECT_TRUE(app.ok({{"cmd", "screenshot"}, {"path", path}, {"scale", scale}})) << path;
+    }
+  }
+
+  // One finger drags the content up by about 600 px, and the fling runs out.
+  static void drag_up(DriverClient& app) {
+    app.ok({{"cmd", "press"}, {"x", 240}, {"y", 740}});
+    for (int y = 700; y >= 140; y -= 40) {
+      app.ok({{"cmd", "move"}, {"x", 240}, {"y", y}});
+      app.ok({{"cmd", "advance"}, {"ms", 16}});
+    }
+    app.ok({{"cmd", "release"}, {"x", 240}, {"y", 140}});
+    app.ok({{"cmd", "advance"}, {"ms", 2500}});
+  }
+
+  // Drags until `name` under `under` can be tapped, and taps it; false if it never comes
+  // into view. A tap by name only reaches what is in view, as a finger would.
+  static bool tap_below_fold(DriverClient& app, const std::string& name, const std::string& under) {
+    for (int i = 0; i < 6; ++i) {
+      if (app.ok({{"cmd", "tap"}, {"name", name}, {"under", under}})) return true;
+      drag_up(app);
+    }
+    return false;
+  }
+
+  // From the master list through day `day` of `master` to the project page of `project`.
+  static void open_project(DriverClient& app, const std::string& master, size_t day,
+                           const std::string& project) {
+    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", master}, {"under", "row_container"}}))
+        << app.error();
+    settle(app, 700);
+    const std::vector<std::string> days = titles(app);
+    ASSERT_GT(days.size(), day);
+    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", days[day]}, {"under", "row_container"}}));
+    settle(app, 700);
+    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", project}, {"under", "row_container"}}))
+        << app.error();
+    settle(app, 700);
+  }
+
   // Through the intro, into the form, and signed in by taps and typing.
   void sign_in(DriverClient& app, const DemoAccount& who) {
     ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "login_button"}, {"under", "login_scene1"}}))

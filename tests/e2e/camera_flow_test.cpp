@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "app_session_fixture.h"
-#include "image_fixtures.h"
+#include "camera_session.h"
 
 // The check-in photo over real HTTP: the check-in button, both permissions, a photo from the
 // library (4000 × 3000, turned by its EXIF orientation), dragged and pinched, sent; then the
@@ -15,50 +11,12 @@
 namespace kestrum::e2e {
 namespace {
 
-constexpr const char* kRoadshow = "Brightline Granola Roadshow";
 constexpr const char* kEastgate = "Eastgate Shopping Centre";
-constexpr const char* kSent = "Alright Sparky, Your photo has been uploaded!";
-constexpr const char* kFailed = "Oh no, something went wrong. please try again.";
-constexpr const char* kAdjust =
-    "Great! Now, Adjust your photo to fit nicely into the square size shape.";
 
-class CameraFlow : public AppSessionTest {
+class CameraFlow : public CameraSession {
  protected:
-  static std::string text(DriverClient& app, const std::string& name) {
-    const Json found = app.find(name);
-    return found.empty() ? "<none>" : found.front().value("text", "");
-  }
-  static bool shown(DriverClient& app, const std::string& name) {
-    return app.shown(name).is_object();
-  }
-  void shots(DriverClient& app, const std::string& state) {
-    const char* dir = std::getenv("KESTRUM_CAMERA_SHOTS");
-    if (dir == nullptr) return;
-    fs::create_directories(dir);
-    for (int scale : {1, 2}) {
-      const std::string path =
-          std::string(dir) + "/camera_" + state + "_x" + std::to_string(scale) + ".png";
-      EXPECT_TRUE(app.ok({{"cmd", "screenshot"}, {"path", path}, {"scale", scale}})) << path;
-    }
-  }
-  std::string fixture_photo() {
-    image_fixtures::Rgba8 photo = image_fixtures::photo_like(4000, 3000, 7);
-    const std::string jpeg = image_fixtures::with_app1(
-        image_fixtures::encode_jpeg(photo, {.quality = 85}), image_fixtures::exif_payload(6));
-    const std::string path = dir_ + "/venue.jpg";
-    std::ofstream(path, std::ios::binary) << jpeg;
-    return path;
-  }
   void open_checkin(DriverClient& app) {
-    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", kRoadshow}, {"under", "row_container"}}));
-    settle(app, 700);
-    const Json days = app.find("titlename_", "row_container");
-    ASSERT_GT(days.size(), 1u);
-    ASSERT_TRUE(
-        app.ok({{"cmd", "tap"}, {"name", days[1].value("text", "")}, {"under", "row_container"}}));
-    settle(app, 700);
-    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", kEastgate}, {"under", "row_container"}}));
-    settle(app, 700);
+    ASSERT_NO_FATAL_FAILURE(open_project(app, kRoadshow, 1, kEastgate));
     reopen_checkin(app);
   }
   void reopen_checkin(DriverClient& app) {
@@ -66,14 +24,8 @@ class CameraFlow : public AppSessionTest {
         << app.error();
     settle(app, 400);
   }
-  void pick(DriverClient& app, const std::string& path) {
-    ASSERT_TRUE(app.ok({{"cmd", "library"}, {"result", "complete"}, {"file", path}}));
-    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "upload_picture"}})) << app.error();
-    // The file is read and decoded off the app's thread, in real time.
-    for (int i = 0; i < 50 && text(app, "description_") != kAdjust; ++i) {
-      settle(app, 100);
-      usleep(50000);
-    }
+  void shots(DriverClient& app, const std::string& state) {
+    CameraSession::shots(app, "camera_" + state);
   }
 };
 
@@ -144,8 +96,7 @@ TEST_F(CameraFlow, ACheckinPhotoIsFramedAndSentAndASendRefusedByADownServerWorks
   settle(app, 700);
   ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "camera_button"}, {"under", "inner_text"}}));
   settle(app, 400);
-  EXPECT_EQ(text(app, "description_"),
-            "Capture the moments of the operation activities for report purposes");
+  EXPECT_EQ(text(app, "description_"), kActivityPrompt);
   shots(app, "waiting_activity");
 }
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,53 +113,23 @@ class DayRecordsFlow : public AppSessionTest {
     EXPECT_EQ(nth(app, "quantity", row, index).value("text", ""), text);
   }
 
-  void shots(DriverClient& app, const std::string& state) {
-    const char* dir = std::getenv("KESTRUM_DAY_SHOTS");
-    if (dir == nullptr) return;
-    fs::create_directories(dir);
-    for (int scale : {1, 2}) {
-      const std::string path =
-          std::string(dir) + "/" + state + "_x" + std::to_string(scale) + ".png";
-      EXPECT_TRUE(app.ok({{"cmd", "screenshot"}, {"path", path}, {"scale", scale}})) << path;
-    }
+  static void shots(DriverClient& app, const std::string& state) {
+    screenshots("KESTRUM_DAY_SHOTS", app, state);
   }
 
   // Signed in as the moderator, on the project page of `project` on day `day` of the
   // roadshow's list of days.
   DriverClient& open_project(size_t day, const std::string& project) {
-    DriverClient& app = launch();
-    EXPECT_EQ(app.wait_for_screen(2, kStartupLimitMs), 2);
-    sign_in(app, account(1));
-    settle(app, 1200);
-    EXPECT_TRUE(tap(app, kRoadshow, "row_container")) << app.error();
-    settle(app, 700);
-    std::vector<std::string> days;
-    for (const Json& node : app.find("titlename_", "row_container"))
-      if (node.value("shown", false)) days.push_back(node.value("text", ""));
-    EXPECT_GT(days.size(), day);
-    if (days.size() > day) tap(app, days[day], "row_container");
-    settle(app, 700);
-    EXPECT_TRUE(tap(app, project, "row_container")) << app.error();
-    settle(app, 700);
+    DriverClient& app = signed_in(1);
+    AppSessionTest::open_project(app, kRoadshow, day, project);
     return app;
   }
   // The records buttons lie below the fold: a direct call through the node is not offered,
   // so the content is dragged until the button can be tapped.
   static bool open_records(DriverClient& app, const std::string& button, int64_t settle_ms = 1200) {
-    for (int i = 0; i < 6; ++i) {
-      if (tap(app, button, "inner_text")) {
-        settle(app, settle_ms);
-        return true;
-      }
-      app.ok({{"cmd", "press"}, {"x", 240}, {"y", 740}});
-      for (int y = 700; y >= 140; y -= 40) {
-        app.ok({{"cmd", "move"}, {"x", 240}, {"y", y}});
-        app.ok({{"cmd", "advance"}, {"ms", 16}});
-      }
-      app.ok({{"cmd", "release"}, {"x", 240}, {"y", 140}});
-      app.ok({{"cmd", "advance"}, {"ms", 2500}});
-    }
-    return false;
+    if (!tap_below_fold(app, button, "inner_text")) return false;
+    settle(app, settle_ms);
+    return true;
   }
   // Waits in real time until the server's log names `request`, then a little more for its
   // answer to reach the app, which holds it until virtual time moves.

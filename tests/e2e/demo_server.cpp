@@ -1,5 +1,6 @@
 #include "demo_server.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -24,10 +25,13 @@ bool DemoServer::start(const std::vector<std::string>& extra) {
   return launch("127.0.0.1:0");
 }
 
+int DemoServer::port() const {
+  return std::atoi(base_url_.c_str() + base_url_.rfind(':') + 1);
+}
+
 bool DemoServer::restart() {
-  const std::string port = base_url_.substr(base_url_.rfind(':') + 1);
   accounts_.clear();
-  return launch("127.0.0.1:" + port);
+  return launch("127.0.0.1:" + std::to_string(port()));
 }
 
 void DemoServer::kill() {

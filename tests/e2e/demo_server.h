@@ -34,6 +34,8 @@ class DemoServer {
   bool running() const { return process_.running(); }
   // "http://127.0.0.1:PORT", valid after start().
   const std::string& base_url() const { return base_url_; }
+  // The port of that address.
+  int port() const;
   const std::string& error() const { return error_; }
   const std::vector<DemoAccount>& accounts() const { return accounts_; }
 

@@ -35,23 +35,8 @@ class ProjectPageFlow : public AppSessionTest, public ::testing::WithParamInterf
   static std::string text(DriverClient& app, const std::string& name) {
     return element(app, name).value("text", "");
   }
-  // One finger drags the content up by about 600 px, and the fling runs out.
-  static void drag_up(DriverClient& app) {
-    app.ok({{"cmd", "press"}, {"x", 240}, {"y", 740}});
-    for (int y = 700; y >= 140; y -= 40) {
-      app.ok({{"cmd", "move"}, {"x", 240}, {"y", y}});
-      app.ok({{"cmd", "advance"}, {"ms", 16}});
-    }
-    app.ok({{"cmd", "release"}, {"x", 240}, {"y", 140}});
-    app.ok({{"cmd", "advance"}, {"ms", 2500}});
-  }
-  // Drags until `name` can be tapped; false if it never comes into view.
   static bool tap_after_scrolling(DriverClient& app, const std::string& name) {
-    for (int i = 0; i < 6; ++i) {
-      if (tap(app, name)) return true;
-      drag_up(app);
-    }
-    return false;
+    return tap_below_fold(app, name, "inner_text");
   }
   static std::vector<std::string> opened(DriverClient& app) {
     return app.send({{"cmd", "opened"}}).value("urls", std::vector<std::string>{});

@@ -86,7 +86,7 @@ class UploadRetryTest : public ::testing::Test {
     dir_ = pattern;
     server_ = std::make_unique<DemoServer>(KESTRUM_SERVER_PROGRAM, dir_ + "/server", log_path());
     ASSERT_TRUE(server_->start()) << server_->error();
-    port_ = std::stoi(server_->base_url().substr(server_->base_url().rfind(':') + 1));
+    port_ = server_->port();
   }
   void TearDown() override {
     server_->stop();
