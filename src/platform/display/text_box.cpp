@@ -176,6 +176,7 @@ void TextBox::apply_auto_size() {
   if (auto_size_ == AutoSize::kRight) set_x(x() - grown);
   box_w_ = w;
   box_h_ = h;
+  place_lines();
 }
 
 PangoLayout* TextBox::layout() const {
@@ -213,11 +214,9 @@ void TextBox::ensure_layout() const {
     pango_layout_set_attributes(layout_.get(), own.get());
   }
 
-  // Lines, placed in the box by the format's alignment.
   lines_.clear();
   line_x_.clear();
   line_ptrs_.clear();
-  const double room = box_w_ - 2 * kGutter;
   const PangoLayoutIterHandle iter(pango_layout_get_iter(layout_.get()));
   PangoLayoutIter* it = iter.get();
   double top = 0, bottom = 0, widest = 0;
@@ -233,7 +232,6 @@ void TextBox::ensure_layout() const {
     m.descent = ly + lh - baseline;
     m.leading = format_.leading;
     m.width = lw;
-    m.x = kGutter + align_offset(format_.align, room - lw);
     m.y = kGutter + ly;
     line_x_.push_back(logical.x / kPango);
     lines_.push_back(m);
@@ -245,6 +243,12 @@ void TextBox::ensure_layout() const {
   } while (pango_layout_iter_next_line(it));
   text_w_ = widest;
   text_h_ = bottom - top;
+  place_lines();
+}
+
+void TextBox::place_lines() const {
+  const double room = box_w_ - 2 * kGutter;
+  for (LineMetrics& m : lines_) m.x = kGutter + align_offset(format_.align, room - m.width);
 }
 
 int TextBox::num_lines() const {

@@ -93,6 +93,8 @@ class TextBox : public Node {
 
  private:
   void ensure_layout() const;
+  // Lines across the box by the format's alignment (the box width may change after layout).
+  void place_lines() const;
 
   std::string source_;
   bool is_markup_ = false;

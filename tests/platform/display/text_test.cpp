@@ -67,6 +67,49 @@ TEST(TextMetrics, AutoSizeWithoutWrapGrowsSideways) {
   }
 }
 
+// Aligned text in a box that auto-sizes sits in the width the box took, not in the one it
+// had before (a centred chart legend name used to sit half its first box's spare room right).
+TEST(TextMetrics, AutoSizedTextIsAlignedInTheWidthTheBoxTook) {
+  struct Case {
+    const char* text;
+    Align align;
+    AutoSize mode;
+  } cases[] = {{"Sales", Align::kCenter, AutoSize::kLeft},                        // the box shrinks
+               {"A wider line of legend text", Align::kCenter, AutoSize::kLeft},  // it grows
+               {"Sales", Align::kRight, AutoSize::kLeft},
+               {"Sales", Align::kCenter, AutoSize::kCenter},
+               {"Sales", Align::kRight, AutoSize::kRight}};
+  for (const Case& c : cases) {
+    TextBox t(c.text, {.size = 12, .align = c.align});
+    t.set_auto_size(c.mode);
+    EXPECT_NEAR(t.line_metrics(0).x, TextBox::kGutter, 0.01) << c.text;
+    t.set_text("Stock on hand today");
+    EXPECT_NEAR(t.line_metrics(0).x, TextBox::kGutter, 0.01) << c.text;
+  }
+}
+
+// The legend as the daily report draws it: a centred name, auto-sized from its left edge.
+TEST(TextRender, AnAutoSizedCentredLegendNameIsDrawnWhereItsBoxStarts) {
+  Stage stage;
+  stage.set_background(0x000000);
+  auto* name = stage.add_child(std::make_unique<TextBox>(
+      "Sales",
+      TextFormat{.font = "Helvetica", .size = 12, .color = 0xFFFFFF, .align = Align::kCenter}));
+  name->set_auto_size(AutoSize::kLeft);
+  name->set_position(255, 30);
+  const Picture shot = render_stage(stage);
+  int first_ink = -1;
+  for (int x = 0; x < 480 && first_ink < 0; ++x)
+    for (int y = 30; y < 50; ++y)
+      if (shot.pixel(x, y).r > 128) {
+        first_ink = x;
+        break;
+      }
+  // Centred in the box's first 100 px it started about 35 px further right.
+  EXPECT_GE(first_ink, 255);
+  EXPECT_LT(first_ink, 262);
+}
+
 TEST(TextMetrics, BrokenMarkupShowsAsPlainText) {
   TextBox t;
   t.set_markup("a <b>bold & broken");
