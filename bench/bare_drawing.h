@@ -13,6 +13,19 @@
 
 namespace kestrum::bench {
 
+// The app's fall-back families (the programs' default), for the benchmarks' stages.
+inline FontFallbacks app_fallbacks() {
+  return {"Roboto", "DejaVu Sans"};
+}
+// The families the app's faces come to with them: bare Pango is given these directly.
+inline constexpr const char* kAppFamilies = "Roboto,DejaVu Sans";
+
+// Boxes a benchmark lays out on no stage measure with the app's fonts while it lives.
+struct AppFontsOffStage {
+  TextSetup setup{app_fallbacks()};
+  OffStageText lent{setup};
+};
+
 // A 480 × 800 stage's window at `scale`, shown whole.
 struct Window {
   explicit Window(double scale)
@@ -37,7 +50,7 @@ inline void text(cairo_t* cr, const std::string& s, double size, Rgb color, bool
                  double y, bool right = false) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* d = pango_font_description_new();
-  pango_font_description_set_family(d, resolve_families("Agenda").c_str());
+  pango_font_description_set_family(d, kAppFamilies);
   pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
   if (bold) pango_font_description_set_weight(d, PANGO_WEIGHT_BOLD);
   pango_layout_set_font_description(layout, d);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bare_crop.h"
+#include "bare_drawing.h"
 #include "in_turns.h"
 #include "platform/capture/photo_picker.h"
 #include "platform/capture/worker_thread.h"
@@ -80,7 +81,7 @@ volatile size_t g_sink = 0;
 double picker_first_screen_ms(const std::string& folder) {
   SystemClock clock;
   Loop loop(clock);
-  Stage stage;
+  Stage stage{bench::app_fallbacks()};
   WorkerThread reader;
   PhotoPicker picker(loop, stage, reader, folder);
   std::vector<double> runs;

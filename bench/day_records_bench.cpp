@@ -114,6 +114,12 @@ struct ReportTop {
   }
 };
 
+// The app's fonts, for naming the faces bare Pango is given.
+TextSetup& app_fonts() {
+  static TextSetup setup(bench::app_fallbacks());
+  return setup;
+}
+
 // A text box's text drawn with bare Pango: `family` at `size`, wrapped and aligned in
 // `width` when that is given.
 void box_text(cairo_t* cr, const std::string& s, bool markup, const char* family, double size,
@@ -121,7 +127,7 @@ void box_text(cairo_t* cr, const std::string& s, bool markup, const char* family
               PangoAlignment align = PANGO_ALIGN_LEFT) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* d = pango_font_description_new();
-  pango_font_description_set_family(d, resolve_families(family).c_str());
+  pango_font_description_set_family(d, app_fonts().resolve_families(family).c_str());
   pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
   if (bold) pango_font_description_set_weight(d, PANGO_WEIGHT_BOLD);
   pango_layout_set_font_description(layout, d);

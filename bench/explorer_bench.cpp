@@ -100,6 +100,7 @@ void BM_BareParseAnd500CairoRings(benchmark::State& state) {
 BENCHMARK(BM_BareParseAnd500CairoRings)->Unit(benchmark::kMillisecond);
 
 void BM_OneRing(benchmark::State& state) {
+  const bench::AppFontsOffStage fonts;
   Shape circle;
   TextBox percent;
   for (auto _ : state) kpi_ring::draw(circle, percent, 7, 7);

@@ -34,6 +34,7 @@ std::string notification_list() {
 
 void BM_SanitiseLayOutAndSizeTheList(benchmark::State& state) {
   const std::string html = notification_list();
+  const bench::AppFontsOffStage fonts;
   TextBox text("", TextFormat{.size = 17, .leading = 3});
   text.set_multiline(true);
   text.set_word_wrap(true);
@@ -53,7 +54,7 @@ void BM_BarePangoSameMarkup(benchmark::State& state) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
   cairo_t* cr = cairo_create(surface);
   PangoFontDescription* font = pango_font_description_new();
-  pango_font_description_set_family(font, resolve_families("Agenda").c_str());
+  pango_font_description_set_family(font, bench::kAppFamilies);
   pango_font_description_set_absolute_size(font, 17 * PANGO_SCALE);
   for (auto _ : state) {
     PangoLayout* layout = pango_cairo_create_layout(cr);

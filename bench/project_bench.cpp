@@ -85,7 +85,7 @@ void BM_BarePangoSameTexts(benchmark::State& state) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
   cairo_t* cr = cairo_create(surface);
   PangoFontDescription* font = pango_font_description_new();
-  pango_font_description_set_family(font, resolve_families("Agenda").c_str());
+  pango_font_description_set_family(font, bench::kAppFamilies);
   pango_font_description_set_absolute_size(font, 20 * PANGO_SCALE);
   for (auto _ : state) {
     int total = 0;

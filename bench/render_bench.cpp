@@ -55,7 +55,7 @@ void ring_points(Shape& ring, int degrees) {
 }
 
 struct Scene {
-  Stage stage;
+  Stage stage{bench::app_fallbacks()};
   Container* list = nullptr;
   std::vector<TextBox*> titles, percents;
   std::vector<Shape*> rings;

@@ -41,7 +41,7 @@ using bench::Window;
 
 // The list in the display tree under an opaque header.
 struct TreeScene {
-  Stage stage;
+  Stage stage{bench::app_fallbacks()};
   Container* content = stage.emplace_child<Container>("content");
   RowList list{*content, kRows, kTop};
   double range;

@@ -73,6 +73,7 @@ AppCore::AppCore(const AppOptions& options, Clock& clock, DebugLog& log, System&
       push_kind_(options.push),
       push_(std::make_unique<RecordedPush>(
           make_push(options, loop_, *store_, &scripted_push_, &gateway_push_), push_init_answer_)),
+      stage_(options.font_fallbacks),
       gestures_(stage_),
       capture_(capture == CaptureUse::kDevices
                    ? make_device_capture(options, loop_, stage_, log)

@@ -80,6 +80,8 @@ class AppCore {
   class RecordedPush;
   std::unique_ptr<PushClient> push_;
   Stage stage_;
+  // Pages measure their text before it joins the stage: with the stage's fonts.
+  OffStageText off_stage_text_{stage_.text_setup()};
   GestureHub gestures_;
   CaptureServices capture_;
   AssetSource assets_;

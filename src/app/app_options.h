@@ -27,6 +27,9 @@ struct AppOptions {
   // The folder the photo picker shows instead of the user's pictures folder.
   std::optional<std::string> pictures_dir;
   PushKind push = PushKind::kGateway;
+  // The families text falls back to, in order, when the faces it names are not installed:
+  // the phone's own face, then the one every Debian system has.
+  std::vector<std::string> font_fallbacks = {"Roboto", "DejaVu Sans"};
 };
 
 // What the command line asks for: run with options, or stop at once with a status and a

@@ -7,6 +7,7 @@ add_executable(display_tests
   ${CMAKE_CURRENT_LIST_DIR}/display/input_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/form_keys_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/text_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/display/text_setup_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/html_markup_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/render_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display/scroll_window_test.cpp

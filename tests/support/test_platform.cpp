@@ -20,7 +20,8 @@ std::string_view path_of(std::string_view url) {
 
 TestPlatform::TestPlatform(TestPlatformOptions options)
     : clock(options.epoch_ms),
-      system(log, std::move(options.os_description), std::move(options.package_version)) {}
+      system(log, std::move(options.os_description), std::move(options.package_version)),
+      stage(std::move(options.font_fallbacks)) {}
 
 bool TestPlatform::shown(std::string_view name) const {
   Node* n = find(name);

@@ -28,6 +28,8 @@ struct TestPlatformOptions {
   int64_t epoch_ms = 0;  // the wall clock at virtual time 0
   std::string os_description = "Linux 6.1.0";
   std::string package_version = build::kAppVersion;
+  // The app's fall-back families (the programs' default).
+  FontFallbacks font_fallbacks = {"Roboto", "DejaVu Sans"};
 };
 
 // The device every unit test runs the app on: a virtual clock and its loop, a collecting
@@ -64,6 +66,8 @@ class TestPlatform {
   RecordingSystem system;
   ScriptedPush push;
   Stage stage;
+  // Boxes built before they join the stage measure with its fonts, as in the app.
+  OffStageText off_stage_text{stage.text_setup()};
   ScriptedMediaSource camera{loop};
   ScriptedMediaSource library{loop};
   ScriptedPermissions permissions{loop};

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/display/color.h"
-#include "platform/display/fonts.h"
 #include "platform/display/html_nesting.h"
 #include "platform/display/markup.h"
 
@@ -92,7 +91,8 @@ class SpanAttributes {
   }
   void face(std::string_view faces) {
     faces = trim(faces);
-    if (!faces.empty()) add("font_family", resolve_families(faces));
+    // As named: the box that shows the markup resolves them with its set-up.
+    if (!faces.empty()) add("font_family", faces);
   }
   // A later declaration of the same attribute wins, as in CSS; Pango refuses a repeat.
   void add(std::string_view name, std::string_view value) {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/display/fonts.h"
 #include "platform/utf8.h"
 
 namespace kestrum {
@@ -51,8 +50,8 @@ std::string markup_span(std::string_view plain, const SpanStyle& style) {
   if (style.size > 0) open += " size=\"" + std::to_string(std::lround(style.size * 1024)) + "\"";
   if (style.bold) open += " weight=\"bold\"";
   if (style.italic) open += " style=\"italic\"";
-  if (!style.font.empty())
-    open += " font_family=\"" + markup_escape(resolve_families(style.font)) + "\"";
+  // The faces as named: the box that shows the markup resolves them with its set-up.
+  if (!style.font.empty()) open += " font_family=\"" + markup_escape(style.font) + "\"";
   return open + ">" + markup_escape(plain) + "</span>";
 }
 

@@ -249,6 +249,12 @@ void Node::insert_child(std::unique_ptr<Node> child, size_t index) {
   raw->child_dirty_ = true;
   raw->memo_.stable_draws = 0;
   raw->mark_ancestors();
+  if (Stage* s = stage()) raw->tell_joined(*s);
+}
+
+void Node::tell_joined(Stage& stage) {
+  joined_stage(stage);
+  for (const auto& c : children_) c->tell_joined(stage);
 }
 
 std::unique_ptr<Node> Node::remove_child(Node* child) {

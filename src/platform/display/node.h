@@ -203,11 +203,14 @@ class Node {
   // Whether keeping the subtree's pixels between frames can beat drawing it again, drawn
   // through `device` (own coordinates to device pixels).
   virtual bool worth_caching(const Matrix& device) const;
+  // The node, or a subtree it is in, was just put on `stage` (from no stage or another).
+  virtual void joined_stage(Stage& /*stage*/) {}
 
  private:
   friend struct NodeAccess;
 
   void insert_child(std::unique_ptr<Node> child, size_t index);
+  void tell_joined(Stage& stage);
   void bounds_into(const Matrix& to_space, BoundsBuilder& out, bool own_window) const;
   void scale_to_size(double size, bool horizontal);
   void mark_ancestors();

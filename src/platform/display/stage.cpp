@@ -55,7 +55,7 @@ bool draws_at(const Node& node, Point local) {
 
 }  // namespace
 
-Stage::Stage() {
+Stage::Stage(FontFallbacks font_fallbacks) : text_setup_(std::move(font_fallbacks)) {
   NodeAccess::set_is_stage(*this);
   set_name("stage");
 }

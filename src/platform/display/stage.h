@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/display/color.h"
+#include "platform/display/fonts.h"
 #include "platform/display/node.h"
 #include "platform/signal.h"
 
@@ -38,15 +39,18 @@ struct TouchEvent {
 using TouchSignal = Signal<const TouchEvent&>;
 
 // The root of everything shown: 480 × 800 stage pixels. Pointer and keyboard input enter
-// here in stage coordinates.
+// here in stage coordinates. Text on it is laid out with its own set-up, made with the
+// fall-back families the program gives (none: fontconfig's choice after the named faces).
 class Stage : public Node {
  public:
   static constexpr double kWidth = 480;
   static constexpr double kHeight = 800;
 
-  Stage();
+  explicit Stage(FontFallbacks font_fallbacks = {});
   ~Stage() override;
   std::string_view kind() const override { return "stage"; }
+
+  TextSetup& text_setup() { return text_setup_; }
 
   Rgb background() const { return background_; }
   void set_background(Rgb color);
@@ -128,6 +132,7 @@ class Stage : public Node {
   // Where a child may go: never above the top layer (moved: the child that moves).
   size_t child_slot(size_t index, const Node* moved) const;
 
+  TextSetup text_setup_;
   Rgb background_ = theme::kBackground;
   bool needs_redraw_ = true;
   Signal<> changed_;

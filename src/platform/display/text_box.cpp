@@ -10,6 +10,7 @@
 #include "platform/display/fonts.h"
 #include "platform/display/paint_context.h"
 #include "platform/display/paint_util.h"
+#include "platform/display/stage.h"
 
 namespace kestrum {
 
@@ -18,9 +19,9 @@ namespace {
 constexpr double kPango = PANGO_SCALE;
 constexpr double kWidestWrap = 1e6;
 
-PangoFontDescription* describe(const TextFormat& f) {
+PangoFontDescription* describe(const TextFormat& f, TextSetup& setup) {
   PangoFontDescription* d = pango_font_description_new();
-  pango_font_description_set_family(d, resolve_families(f.font).c_str());
+  pango_font_description_set_family(d, setup.resolve_families(f.font).c_str());
   pango_font_description_set_absolute_size(d, std::max(f.size, 0.1) * kPango);
   pango_font_description_set_weight(d, f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   pango_font_description_set_style(d, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
@@ -179,6 +180,10 @@ void TextBox::apply_auto_size() {
   place_lines();
 }
 
+void TextBox::joined_stage(Stage& stage) {
+  if (layout_ && laid_out_with_ != stage.text_setup().id()) content_changed();
+}
+
 PangoLayout* TextBox::layout() const {
   ensure_layout();
   return layout_.get();
@@ -186,8 +191,11 @@ PangoLayout* TextBox::layout() const {
 
 void TextBox::ensure_layout() const {
   if (layout_.get()) return;
-  layout_.reset(pango_layout_new(text_context()));
-  const PangoFontDescriptionHandle desc(describe(format_));
+  Stage* on = stage();
+  TextSetup& setup = on ? on->text_setup() : off_stage_text_setup();
+  laid_out_with_ = setup.id();
+  layout_.reset(pango_layout_new(setup.context()));
+  const PangoFontDescriptionHandle desc(describe(format_, setup));
   pango_layout_set_font_description(layout_.get(), desc.get());
   pango_layout_set_spacing(layout_.get(), static_cast<int>(std::lround(format_.leading * kPango)));
   if (word_wrap_) {
@@ -203,6 +211,7 @@ void TextBox::ensure_layout() const {
     if (pango_parse_markup(shown.c_str(), static_cast<int>(shown.size()), 0, nullptr, nullptr,
                            nullptr, nullptr)) {
       pango_layout_set_markup(layout_.get(), shown.c_str(), static_cast<int>(shown.size()));
+      setup.resolve_families_in(layout_.get());
       set = true;
     }
   }

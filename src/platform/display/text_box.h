@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,8 @@ class TextBox : public Node {
   void paint(PaintContext& context) const override;
   std::optional<Rect> content_bounds() const override;
   bool hit_self(Point local) const override;
+  // A box laid out with another set-up than the new stage's lays out again.
+  void joined_stage(Stage& stage) override;
 
   // What the layout shows; an input field shows its mask instead of its text.
   virtual std::string shown_text() const;
@@ -115,6 +118,7 @@ class TextBox : public Node {
     void operator()(PangoLayout* layout) const;
   };
   mutable std::unique_ptr<PangoLayout, LayoutRelease> layout_;
+  mutable uint64_t laid_out_with_ = 0;  // the id of the set-up of layout_
   mutable std::vector<LineMetrics> lines_;
   mutable std::vector<double> line_x_;  // Pango's own x of each line (0 for left-to-right)
   mutable std::vector<PangoLayoutLine*> line_ptrs_;

@@ -118,13 +118,14 @@ TEST(TextMetrics, BrokenMarkupShowsAsPlainText) {
 }
 
 TEST(TextFonts, MissingFacesFallBackToRobotoThenDejaVu) {
-  EXPECT_EQ(resolve_families("Agenda"), "Roboto,DejaVu Sans");
-  EXPECT_EQ(resolve_families("Helvetica, DejaVu Sans"), "DejaVu Sans,Roboto");
+  TextSetup setup({"Roboto", "DejaVu Sans"});
+  EXPECT_EQ(setup.resolve_families("Agenda"), "Roboto,DejaVu Sans");
+  EXPECT_EQ(setup.resolve_families("Helvetica, DejaVu Sans"), "DejaVu Sans,Roboto");
   // The face Pango really uses for an uninstalled name is Roboto.
   PangoFontDescription* d =
-      pango_font_description_from_string((resolve_families("Helvetica") + " 12px").c_str());
+      pango_font_description_from_string((setup.resolve_families("Helvetica") + " 12px").c_str());
   PangoFont* font =
-      pango_font_map_load_font(pango_context_get_font_map(text_context()), text_context(), d);
+      pango_font_map_load_font(pango_context_get_font_map(setup.context()), setup.context(), d);
   PangoFontDescription* got = pango_font_describe(font);
   EXPECT_STREQ(pango_font_description_get_family(got), "Roboto");
   pango_font_description_free(got);
