@@ -21,6 +21,8 @@ constexpr double kButtonWidth = 84;
 constexpr double kButtonHeight = 34;
 constexpr double kTextSize = 18;
 constexpr Rgb kFieldFill = 0x262C38;
+constexpr double kFieldInset = 8;
+constexpr double kFieldLine = 24;  // one line of text at kTextSize
 
 std::unique_ptr<Shape> busy_mark() {
   auto mark = std::make_unique<Shape>("loading");
@@ -80,18 +82,21 @@ SalesRow::SalesRow(const SalesUpdateContext& context, Kind kind, std::string sta
     titleName->set_touchable(false);
   }
 
+  // The field's fill stands behind the box, so the text keeps clear of its edges.
+  const Rect field = message ? Rect{8, 8, kRowWidth - 16, height - kButtonHeight - 24}
+                             : Rect{200, 5, 112, kQuantityHeight - 10};
+  auto* fill = emplace_child<Shape>("field");
+  fill->fill_round_rect(field.x, field.y, field.width, field.height, 6, kFieldFill);
+  fill->set_touchable(false);
   quantity = emplace_child<TextInput>("quantity", format);
   quantity->set_restrict(message ? kMessageChars : kQuantityChars);
-  quantity->set_background(kFieldFill);
   if (message) {
     quantity->set_multiline(true);
     quantity->set_word_wrap(true);
-    quantity->set_box_size(kRowWidth - 16, height - kButtonHeight - 24);
-    quantity->set_position(8, 8);
-  } else {
-    quantity->set_box_size(100, kQuantityHeight - 10);
-    quantity->set_position(206, 5);
   }
+  const double inset_y = message ? kFieldInset : (field.height - kFieldLine) / 2;
+  quantity->set_box_size(field.width - 2 * kFieldInset, field.height - 2 * inset_y);
+  quantity->set_position(field.x + kFieldInset, field.y + inset_y);
   quantity->set_text(std::move(value));
   quantity->focus_in.add(key_of<&SalesRow::handleFocusIn>(this),
                          [this](TextInput&) { handleFocusIn(); });
