@@ -2,10 +2,13 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app_session_fixture.h"
 #include "image_fixtures.h"
+#include "loopback_proxy.h"
 
 // A signed-in session on the camera page: the page's texts, a photo from the library and
 // screenshots of the states a test reaches.
@@ -18,6 +21,7 @@ inline constexpr const char* kAdjust =
     "Great! Now, Adjust your photo to fit nicely into the square size shape.";
 inline constexpr const char* kActivityPrompt =
     "Capture the moments of the operation activities for report purposes";
+inline constexpr const char* kUploadRequest = "POST /kestrum/upload-multipart-v2.php";
 
 class CameraSession : public AppSessionTest {
  protected:
@@ -50,6 +54,31 @@ class CameraSession : public AppSessionTest {
       usleep(50000);
     }
   }
+};
+
+// The same with the app talking to the server through a proxy on the loopback, which can
+// lose an answer and keeps what the app sent. The photo addresses in the feeds still name
+// the server.
+class ProxiedCameraSession : public CameraSession {
+ protected:
+  void SetUp() override {
+    CameraSession::SetUp();
+    if (HasFatalFailure()) return;
+    proxy_ = std::make_unique<LoopbackProxy>(server_->port());
+    ASSERT_NE(proxy_->port(), 0);
+    base_url_ = "http://127.0.0.1:" + std::to_string(proxy_->port());
+  }
+  void TearDown() override {
+    CameraSession::TearDown();
+    proxy_.reset();
+  }
+  // The body of the last upload the app sent whole; empty when none.
+  std::string last_upload() const {
+    const std::vector<std::string> bodies = proxy_->request_bodies(kUploadRequest);
+    return bodies.empty() ? std::string() : bodies.back();
+  }
+
+  std::unique_ptr<LoopbackProxy> proxy_;
 };
 
 }  // namespace kestrum::e2e

@@ -63,10 +63,12 @@ bool whole_answer(const std::string& bytes) {
 }  // namespace
 
 void RequestFramer::feed(std::string_view bytes,
-                         const std::function<void(std::string_view)>& on_head) {
+                         const std::function<void(std::string_view)>& on_head,
+                         const std::function<void(std::string_view)>& on_body) {
   while (!bytes.empty()) {
     if (body_left_ > 0) {
       const size_t skipped = std::min(body_left_, bytes.size());
+      if (on_body) on_body(bytes.substr(0, skipped));
       body_left_ -= skipped;
       bytes.remove_prefix(skipped);
       continue;
@@ -115,6 +117,16 @@ void LoopbackProxy::drop_next_answer(std::string request_start) {
   drop_request_ = std::move(request_start);
 }
 
+std::vector<std::string> LoopbackProxy::request_bodies(const std::string& request_start) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> bodies;
+  for (const Request& request : requests_) {
+    if (request.head.starts_with(request_start) && request.body.size() == request.length)
+      bodies.push_back(request.body);
+  }
+  return bodies;
+}
+
 void LoopbackProxy::end_connections() {
   std::lock_guard lock(mutex_);
   // Both ends see the connection end at once; each relay then closes its own.
@@ -141,6 +153,7 @@ void LoopbackProxy::accept_loop() {
 
 void LoopbackProxy::relay(int client, int server) {
   RequestFramer requests;
+  size_t current = 0;  // this connection's request in `requests_`
   bool dropping = false;
   std::string answer;  // what the server answered while dropping
   pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
@@ -150,13 +163,22 @@ void LoopbackProxy::relay(int client, int server) {
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
       if (n <= 0 || !send_all(server, buffer, static_cast<size_t>(n))) break;
-      requests.feed(std::string_view(buffer, static_cast<size_t>(n)), [&](std::string_view head) {
-        std::lock_guard lock(mutex_);
-        if (!dropping && !drop_request_.empty() && head.starts_with(drop_request_)) {
-          dropping = true;
-          drop_request_.clear();
-        }
-      });
+      requests.feed(
+          std::string_view(buffer, static_cast<size_t>(n)),
+          [&](std::string_view head) {
+            std::lock_guard lock(mutex_);
+            current = requests_.size();
+            requests_.push_back(
+                {std::string(head), std::string(), content_length(head).value_or(0)});
+            if (!dropping && !drop_request_.empty() && head.starts_with(drop_request_)) {
+              dropping = true;
+              drop_request_.clear();
+            }
+          },
+          [&](std::string_view piece) {
+            std::lock_guard lock(mutex_);
+            requests_[current].body.append(piece);
+          });
     }
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
       const ssize_t n = ::recv(server, buffer, sizeof buffer, 0);

@@ -15,7 +15,9 @@ namespace kestrum::e2e {
 // understood; the app and the tests send none.
 class RequestFramer {
  public:
-  void feed(std::string_view bytes, const std::function<void(std::string_view head)>& on_head);
+  // `on_body`, when given, gets each body's bytes in the pieces they came in.
+  void feed(std::string_view bytes, const std::function<void(std::string_view head)>& on_head,
+            const std::function<void(std::string_view piece)>& on_body = nullptr);
 
  private:
   std::string head_;     // the head so far
@@ -47,6 +49,9 @@ class LoopbackProxy {
   void end_connections();
   // How many answers were read and dropped so far.
   int dropped() const { return dropped_; }
+  // The bodies of the requests clients have sent whole so far whose line starts with
+  // `request_start`, in the order their heads arrived.
+  std::vector<std::string> request_bodies(const std::string& request_start) const;
 
  private:
   void accept_loop();
@@ -56,9 +61,15 @@ class LoopbackProxy {
   int listen_fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::string drop_request_;  // empty: nothing armed
-  std::vector<int> open_;     // both ends of every connection being relayed
+  struct Request {
+    std::string head;
+    std::string body;
+    size_t length = 0;  // what its Content-Length announced
+  };
+  std::vector<Request> requests_;  // every request relayed, as far as it has come
+  std::vector<int> open_;          // both ends of every connection being relayed
   std::atomic<int> dropped_{0};
   std::vector<std::thread> relays_;
   std::thread acceptor_;

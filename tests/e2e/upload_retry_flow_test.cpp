@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "camera_session.h"
-#include "loopback_proxy.h"
 
 // An activity photo whose upload reaches the server while its answer is lost on the way:
 // the app, talking to the server through a proxy that drops that one answer, offers the
@@ -17,22 +15,9 @@ namespace {
 constexpr const char* kCitrus = "Citrus Fizz Sampling Week";
 // Today's project with two activity photos in the demo.
 constexpr const char* kMetro = "Metro Fitness Club";
-constexpr const char* kUpload = "POST /kestrum/upload-multipart-v2.php";
 
-class UploadRetryFlow : public CameraSession {
+class UploadRetryFlow : public ProxiedCameraSession {
  protected:
-  void SetUp() override {
-    AppSessionTest::SetUp();
-    if (HasFatalFailure()) return;
-    proxy_ = std::make_unique<LoopbackProxy>(server_->port());
-    ASSERT_NE(proxy_->port(), 0);
-    // The app knows only the proxy; the photo addresses in the feeds still name the server.
-    base_url_ = "http://127.0.0.1:" + std::to_string(proxy_->port());
-  }
-  void TearDown() override {
-    AppSessionTest::TearDown();
-    proxy_.reset();
-  }
   // The gallery's photos that have arrived: a tile gains its mask with its photo.
   static size_t tiles(DriverClient& app) {
     size_t count = 0;
@@ -56,8 +41,6 @@ class UploadRetryFlow : public CameraSession {
     }
     return count;
   }
-
-  std::unique_ptr<LoopbackProxy> proxy_;
 };
 
 TEST_F(UploadRetryFlow, AnActivityPhotoWhoseAnswerWasLostIsSentAgainAndStoredOnce) {
@@ -80,7 +63,7 @@ TEST_F(UploadRetryFlow, AnActivityPhotoWhoseAnswerWasLostIsSentAgainAndStoredOnc
   // new connection: on a kept-alive one that dies before any answer byte, the HTTP client
   // sends the request again by itself, and the page would never see the loss.
   proxy_->end_connections();
-  proxy_->drop_next_answer(kUpload);
+  proxy_->drop_next_answer(kUploadRequest);
   ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "crop_send"}}));
   settle(app, 500);
   EXPECT_EQ(proxy_->dropped(), 1);
