@@ -109,6 +109,34 @@ TEST_F(DayPagesTest, ReportChartAnswerDrawsBarsAndAnEmptyFeedShowsChartAndHeader
   EXPECT_TRUE(screenshot(std::string(KESTRUM_RECORDS_SHOTS_DIR) + "/report_empty.png"));
 }
 
+// A target of 0 takes the ring's special cases: a full turn and "Infinity%" for work done,
+// nothing drawn and "NaN%" for none.
+TEST_F(DayPagesTest, ReportRingWithATargetOfZeroTakesTheRingsSpecialCases) {
+  struct Case {
+    double actual;
+    const char* percent;
+    size_t segments;
+  };
+  for (const Case& c : {Case{12, "Infinity%", 361}, Case{0, "NaN%", 0}}) {
+    SCOPED_TRACE(c.percent);
+    ProjectRow& row = overview().listing()[0];
+    // Leaving the page before refreshed the figures; the listing's own stand again.
+    row.received_actual.reset();
+    row.received_kpi.reset();
+    row.record.actual = c.actual;
+    row.record.kpi = 0;
+    open_report();
+    answer("report_record.php", "<report>" + day("1") + "</report>");
+    advance(600);
+    auto* header = page().find_as<ReportInner>("report_Inner");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->percent_stage->text(), c.percent);
+    EXPECT_EQ(header->ring->segment_count(), c.segments);
+    EXPECT_NE(header->Moderator->text().find(" / 0 "), std::string::npos);
+    back_to_project();
+  }
+}
+
 TEST_F(DayPagesTest, RetriedReportDropsTheOldChartsAnswer) {
   open_report();
   answer("report_record.php", "<report>" + day("1") + "</report>");
