@@ -10,8 +10,6 @@ namespace kestrum {
 
 namespace {
 
-constexpr int kUsageExitCode = 2;
-
 // "WxH" with both sides positive and of sane size.
 bool parse_window_size(const std::string& text, int& width, int& height) {
   const auto x = text.find('x');
@@ -85,31 +83,10 @@ OptionsOutcome parse_options(const std::vector<std::string>& args, const char* e
                        "Print the version and exit");
 
   auto fail = [&](const std::string& why) {
-    out.action = OptionsOutcome::Action::kExit;
-    out.exit_code = kUsageExitCode;
-    out.message = "kestrum: " + why + "\n" + app.help();
-    out.message_to_stderr = true;
+    out.usage_error("kestrum", why, app.help());
     return out;
   };
-
-  // CLI11 reports through exceptions; they end here and become a value.
-  std::vector<std::string> rest(args.size() > 1 ? args.begin() + 1 : args.end(), args.end());
-  std::reverse(rest.begin(), rest.end());  // CLI11 takes the vector back to front
-  try {
-    app.parse(rest);
-  } catch (const CLI::CallForHelp&) {
-    out.action = OptionsOutcome::Action::kExit;
-    out.exit_code = 0;
-    out.message = app.help();
-    return out;
-  } catch (const CLI::CallForVersion& version) {
-    out.action = OptionsOutcome::Action::kExit;
-    out.exit_code = 0;
-    out.message = std::string(version.what()) + "\n";
-    return out;
-  } catch (const CLI::ParseError& e) {
-    return fail(e.what());
-  }
+  if (!parse_arguments(app, args, "kestrum", out)) return out;
   if (*os_opt) o.os_description = os_description;
   o.push = o.driver ? PushKind::kScripted : PushKind::kGateway;
   if (*push_opt) {

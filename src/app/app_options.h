@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line/command_line_exit.h"
+
 namespace kestrum {
 
 // Which push client the app runs with: the server's gateway, none (a platform without
@@ -34,12 +36,7 @@ struct AppOptions {
 
 // What the command line asks for: run with options, or stop at once with a status and a
 // message (the usage for --help on stdout, an error plus usage on stderr).
-struct OptionsOutcome {
-  enum class Action { kRun, kExit };
-  Action action = Action::kRun;
-  int exit_code = 0;
-  std::string message;
-  bool message_to_stderr = false;
+struct OptionsOutcome : CommandLineExit {
   AppOptions options;
 };
 

@@ -1,19 +1,11 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <sstream>
 
 #include "build_config.h"
 #include "push/push_admin.h"
 
 namespace kestrum::server {
-
-namespace {
-
-constexpr int kUsageExitCode = 2;
-
-}  // namespace
 
 CommandLineOutcome parse_command_line(const std::vector<std::string>& args,
                                       const std::string& default_data_folder) {
@@ -101,28 +93,10 @@ CommandLineOutcome parse_command_line(const std::vector<std::string>& args,
   overview->add_option("HTML", line.html)->required();
 
   const auto fail = [&out](const std::string& why, const std::string& usage) {
-    out.action = CommandLineOutcome::Action::kExit;
-    out.exit_code = kUsageExitCode;
-    out.message = "kestrum-server: " + why + "\n" + usage;
-    out.message_to_stderr = true;
+    out.usage_error("kestrum-server", why, usage);
     return out;
   };
-
-  // CLI11 reports through exceptions; they end here and become a value.
-  std::vector<std::string> rest(args.size() > 1 ? args.begin() + 1 : args.end(), args.end());
-  std::reverse(rest.begin(), rest.end());  // CLI11 takes the vector back to front
-  try {
-    app.parse(rest);
-  } catch (const CLI::Success& done) {
-    // Help or the version, written as CLI11 writes them.
-    std::ostringstream text;
-    out.action = CommandLineOutcome::Action::kExit;
-    out.exit_code = app.exit(done, text, text);
-    out.message = text.str();
-    return out;
-  } catch (const CLI::ParseError& e) {
-    return fail(e.what(), app.help());
-  }
+  if (!parse_arguments(app, args, "kestrum-server", out)) return out;
   serve_options.push = !no_push;
 
   if (user_add->parsed()) {

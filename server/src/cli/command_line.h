@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/serve.h"
+#include "platform/command_line/command_line_exit.h"
 
 namespace kestrum::server {
 
@@ -41,12 +42,7 @@ struct CommandLine {
 
 // Run the command, or stop at once with a status and a message: help and the version on
 // stdout with status 0, a usage error as one line and the usage on stderr with status 2.
-struct CommandLineOutcome {
-  enum class Action { kRun, kExit };
-  Action action = Action::kRun;
-  int exit_code = 0;
-  std::string message;
-  bool message_to_stderr = false;
+struct CommandLineOutcome : CommandLineExit {
   CommandLine command_line;
 };
 
