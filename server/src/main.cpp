@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
       return with_store(folder, [&](Store& store, AdminIo io) {
         return admin_overview(store, line.master_id, line.title, line.html, io);
       });
+    case AdminCommand::kSamplePhotos:
+      return admin_sample_photos(line.photos_folder, AdminIo{std::cout, std::cerr});
   }
   return 1;
 }

@@ -74,6 +74,11 @@ TEST(CommandLineTest, AdminCommandsCarryTheirArguments) {
   EXPECT_EQ(outcome.command_line.title, "Spring fair");
   EXPECT_EQ(outcome.command_line.html, "<b>open</b>");
 
+  outcome = parse({"sample-photos", "/tmp/photos"});
+  ASSERT_EQ(outcome.action, CommandLineOutcome::Action::kRun) << outcome.message;
+  EXPECT_EQ(outcome.command_line.command, AdminCommand::kSamplePhotos);
+  EXPECT_EQ(outcome.command_line.photos_folder, "/tmp/photos");
+
   outcome = parse({"check-flag", "no"});
   EXPECT_EQ(outcome.command_line.command, AdminCommand::kCheckFlag);
   EXPECT_EQ(outcome.command_line.check_flag, "no");

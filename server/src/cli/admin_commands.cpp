@@ -1,9 +1,12 @@
 #include "cli/admin_commands.h"
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 
 #include "auth/password.h"
+#include "demo/demo_pictures.h"
 #include "http/settings_keys.h"
 
 namespace kestrum::server {
@@ -115,6 +118,27 @@ int admin_overview(Store& store, int64_t master_id, const std::string& title,
     return 1;
   }
   io.out << "overview of master event " << master_id << " set\n";
+  return 0;
+}
+
+int admin_sample_photos(const std::string& folder, AdminIo io) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) {
+    io.err << "cannot make " << folder << ": " << error.message() << "\n";
+    return 1;
+  }
+  for (const SamplePhoto& photo : sample_photos()) {
+    const fs::path path = fs::path(folder) / photo.file;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(photo.jpeg.data(), static_cast<std::streamsize>(photo.jpeg.size()));
+    if (!file.flush()) {
+      io.err << "cannot write " << path.string() << "\n";
+      return 1;
+    }
+    io.out << path.string() << "\n";
+  }
   return 0;
 }
 

@@ -26,6 +26,9 @@ int admin_notify(Store& store, const WallClock& clock, int64_t user_id, const st
 int admin_overview(Store& store, int64_t master_id, const std::string& title,
                    const std::string& html, AdminIo io);
 
+// Writes the sample photos into `folder` (made when missing), one line per file.
+int admin_sample_photos(const std::string& folder, AdminIo io);
+
 // True when every character can be typed into the app's login form.
 bool login_form_text(const std::string& text);
 

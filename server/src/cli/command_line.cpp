@@ -92,6 +92,10 @@ CommandLineOutcome parse_command_line(const std::vector<std::string>& args,
   overview->add_option("TITLE", line.title)->required();
   overview->add_option("HTML", line.html)->required();
 
+  auto* sample_photos = app.add_subcommand(
+      "sample-photos", "write sample camera photos for trying the app's photo picker");
+  sample_photos->add_option("FOLDER", line.photos_folder, "where (created if missing)")->required();
+
   const auto fail = [&out](const std::string& why, const std::string& usage) {
     out.usage_error("kestrum-server", why, usage);
     return out;
@@ -118,6 +122,8 @@ CommandLineOutcome parse_command_line(const std::vector<std::string>& args,
     line.command = AdminCommand::kPush;
   } else if (overview->parsed()) {
     line.command = AdminCommand::kOverview;
+  } else if (sample_photos->parsed()) {
+    line.command = AdminCommand::kSamplePhotos;
   }
   return out;
 }

@@ -20,6 +20,7 @@ enum class AdminCommand {
   kPush,
   kPushDevices,
   kOverview,
+  kSamplePhotos,
 };
 
 // The parsed command line. `serve` holds the data folder and the push options the admin
@@ -38,6 +39,7 @@ struct CommandLine {
   std::string html;
   std::string push_message;
   std::vector<std::string> push_fields;
+  std::string photos_folder;
 };
 
 // Run the command, or stop at once with a status and a message: help and the version on

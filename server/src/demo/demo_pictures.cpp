@@ -1,9 +1,11 @@
 #include "demo/demo_pictures.h"
 
 #include <cairo.h>
+#include <libexif/exif-data.h>
 #include <turbojpeg.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace kestrum::server {
@@ -126,11 +128,12 @@ std::string checkin_picture(const std::string& name, const std::string& time_tex
   return finish(surface.get());
 }
 
-std::string activity_picture(const std::string& caption, uint32_t colour, int variant) {
+std::string activity_picture(const std::string& caption, uint32_t colour, int variant, int scale) {
   constexpr int kWidth = 640, kHeight = 480;
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight));
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth * scale, kHeight * scale));
   Context cr(cairo_create(surface.get()));
   cairo_t* c = cr.get();
+  cairo_scale(c, scale, scale);
   const double light = 0.85 + 0.05 * (variant % 3);
   cairo_set_source_rgb(c, 0.9 * light, 0.88 * light, 0.84 * light);
   cairo_paint(c);
@@ -171,6 +174,111 @@ std::string activity_picture(const std::string& caption, uint32_t colour, int va
            shirts[(i + variant) % 5]);
   }
   return finish(surface.get());
+}
+
+std::string with_exif_orientation(const std::string& jpeg, int orientation) {
+  ExifData* exif = exif_data_new();
+  exif_data_set_byte_order(exif, EXIF_BYTE_ORDER_INTEL);
+  ExifEntry* entry = exif_entry_new();
+  exif_content_add_entry(exif->ifd[EXIF_IFD_0], entry);
+  exif_entry_initialize(entry, EXIF_TAG_ORIENTATION);
+  exif_set_short(entry->data, EXIF_BYTE_ORDER_INTEL, static_cast<ExifShort>(orientation));
+  exif_entry_unref(entry);
+  unsigned char* payload = nullptr;
+  unsigned int size = 0;
+  exif_data_save_data(exif, &payload, &size);
+  exif_data_unref(exif);
+  if (payload == nullptr || size + 2 > 0xFFFF || jpeg.size() < 4) {
+    std::free(payload);
+    return jpeg;
+  }
+  std::string segment = {'\xFF', '\xE1', static_cast<char>((size + 2) >> 8),
+                         static_cast<char>((size + 2) & 0xFF)};
+  segment.append(reinterpret_cast<const char*>(payload), size);
+  std::free(payload);
+  // After the start of image and, when there is one, the JFIF segment.
+  size_t at = 2;
+  if (static_cast<unsigned char>(jpeg[2]) == 0xFF && static_cast<unsigned char>(jpeg[3]) == 0xE0 &&
+      jpeg.size() >= 6) {
+    at = 4 + ((static_cast<unsigned char>(jpeg[4]) << 8) | static_cast<unsigned char>(jpeg[5]));
+  }
+  return jpeg.substr(0, at) + segment + jpeg.substr(at);
+}
+
+namespace {
+
+// A crew member's portrait at the venue, drawn upright on a 750 x 1000 page: the shop's
+// sign above, a shop window and shelves behind, the face and shoulders, the camera's stamp.
+void checkin_portrait(cairo_t* c) {
+  cairo_pattern_t* wall = cairo_pattern_create_linear(0, 0, 0, 1000);
+  cairo_pattern_add_color_stop_rgb(wall, 0, 0.95, 0.93, 0.88);
+  cairo_pattern_add_color_stop_rgb(wall, 1, 0.62, 0.64, 0.68);
+  cairo_set_source(c, wall);
+  cairo_paint(c);
+  cairo_pattern_destroy(wall);
+  set_rgb(c, 0x1B998B);
+  rounded_rect(c, 50, 50, 650, 120, 18);
+  cairo_fill(c);
+  cairo_set_source_rgb(c, 1, 1, 1);
+  text_at(c, "EASTGATE", 375, 135, 72, true);
+  cairo_set_source_rgb(c, 0.78, 0.86, 0.92);
+  cairo_rectangle(c, 50, 220, 230, 380);
+  cairo_fill(c);
+  for (int shelf = 0; shelf < 3; ++shelf) {
+    for (int box = 0; box < 4; ++box) {
+      set_rgb(c, (box + shelf) % 2 ? 0xFFD166 : 0xEE6C4D, 0.8 + 0.05 * box);
+      cairo_rectangle(c, 500 + box * 52, 240 + shelf * 120, 40, 80);
+      cairo_fill(c);
+    }
+  }
+  set_rgb(c, 0x2EC4B6);
+  cairo_arc(c, 375, 1130, 380, M_PI, 2 * M_PI);
+  cairo_fill(c);
+  cairo_set_source_rgb(c, 0.8, 0.62, 0.5);
+  cairo_rectangle(c, 330, 640, 90, 120);
+  cairo_fill(c);
+  cairo_set_source_rgb(c, 0.87, 0.7, 0.56);
+  cairo_arc(c, 375, 540, 150, 0, 2 * M_PI);
+  cairo_fill(c);
+  cairo_set_source_rgb(c, 0.27, 0.18, 0.13);
+  cairo_arc(c, 375, 500, 155, M_PI * 1.02, M_PI * 1.98);
+  cairo_fill(c);
+  for (const double x : {320.0, 430.0}) {
+    cairo_arc(c, x, 540, 14, 0, 2 * M_PI);
+    cairo_fill(c);
+  }
+  cairo_set_line_width(c, 10);
+  cairo_arc(c, 375, 590, 55, M_PI * 0.15, M_PI * 0.85);
+  cairo_stroke(c);
+  cairo_set_source_rgba(c, 0, 0, 0, 0.45);
+  cairo_rectangle(c, 0, 920, 750, 80);
+  cairo_fill(c);
+  cairo_set_source_rgb(c, 1, 1, 1);
+  text_at(c, "Check-in, Eastgate Shopping Centre", 30, 970, 30, false);
+}
+
+// The portrait as a phone held upright stores it: the sensor's 4000 x 3000 on its side,
+// with the orientation that turns it back a quarter clockwise.
+std::string sideways_portrait() {
+  constexpr int kStoredWidth = 4000, kStoredHeight = 3000;
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kStoredWidth, kStoredHeight));
+  Context cr(cairo_create(surface.get()));
+  cairo_t* c = cr.get();
+  // The upright point (x, y) lies at stored (y, height - x).
+  cairo_matrix_t turned;
+  cairo_matrix_init(&turned, 0, -1, 1, 0, 0, kStoredHeight);
+  cairo_set_matrix(c, &turned);
+  cairo_scale(c, 4, 4);
+  checkin_portrait(c);
+  return with_exif_orientation(finish(surface.get()), 6);
+}
+
+}  // namespace
+
+std::vector<SamplePhoto> sample_photos() {
+  return {{"checkin_portrait.jpg", sideways_portrait()},
+          {"booth_wide.jpg", activity_picture("Brightline Granola", 0x2EC4B6, 1, 3)},
+          {"booth_small.jpg", activity_picture("Citrus Fizz", 0xF4A261, 2)}};
 }
 
 }  // namespace kestrum::server
