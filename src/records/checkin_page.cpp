@@ -2,6 +2,7 @@
 
 #include "protocol/feeds.h"
 #include "records/records_frame.h"
+#include "records/records_look.h"
 #include "records/thumbnail.h"
 #include "shell/app_shell.h"
 
@@ -36,6 +37,16 @@ void CheckinPage::checkinfileLoaded(const std::vector<protocol::CheckinDayRecord
   ImageLoader& images = frame_.overview().frame().shell().platform().images;
   Clock& clock = frame_.overview().frame().shell().platform().clock;
   const int role = frame_.stored_role();
+  if (records.empty()) {
+    // No blocks; the page says so rather than stand blank under the header.
+    frame_.add_to_page(
+        records_look::empty_notice(frame_.overview().frame().shell().platform().assets,
+                                   {.name = "no_checkin",
+                                    .art = "records/no_checkin.svg",
+                                    .title = records_look::kNoCheckinTitle,
+                                    .hint = records_look::kNoCheckinHint}));
+    return;
+  }
   for (size_t i = 0; i < records.size(); ++i) {
     const protocol::CheckinDayRecord& record = records[i];
     frame_.arrayCheckinTimestamp.push_back(record.date_time);

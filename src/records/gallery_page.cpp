@@ -2,7 +2,6 @@
 
 #include "explorer/tap_rule.h"
 #include "platform/display/container.h"
-#include "platform/display/svg_node.h"
 #include "platform/image/image_box.h"
 #include "protocol/feeds.h"
 #include "records/gallery_tile.h"
@@ -15,10 +14,6 @@ namespace kestrum {
 namespace {
 
 using namespace records_look;
-
-constexpr double kStageWidth = 480;
-constexpr double kNoticeTop = 250;
-constexpr double kMargin = 16;
 
 }  // namespace
 
@@ -68,28 +63,11 @@ void GalleryPage::galleryfileLoaded(const std::vector<protocol::GalleryRecord>& 
 }
 
 void GalleryPage::add_no_photo() {
-  const AssetSource& assets = frame_.overview().frame().shell().platform().assets;
-  auto notice = std::make_unique<Container>("no_photo");
-  notice->set_touchable(false);
-  auto art = load_svg_asset(assets, "records/no_photo.svg");
-  art->set_position((kStageWidth - art->width()) / 2, kNoticeTop);
-  notice->add_child(std::move(art));
-  auto title = plain_text("no_photo_title", std::string(kNoPhotoTitle), 21, theme::kLightGrey);
-  TextFormat centred = title->format();
-  centred.align = Align::kCenter;
-  centred.bold = true;
-  title->set_format(centred);
-  title->set_box_size(kStageWidth - 2 * kMargin, 32);
-  title->set_position(kMargin, kNoticeTop + 108);
-  notice->add_child(std::move(title));
-  auto hint = plain_text("no_photo_hint", std::string(kNoPhotoHint), 15, theme::kGrey);
-  TextFormat small = hint->format();
-  small.align = Align::kCenter;
-  hint->set_format(small);
-  hint->set_box_size(kStageWidth - 2 * kMargin, 24);
-  hint->set_position(kMargin, kNoticeTop + 144);
-  notice->add_child(std::move(hint));
-  frame_.add_to_page(std::move(notice));
+  frame_.add_to_page(empty_notice(frame_.overview().frame().shell().platform().assets,
+                                  {.name = "no_photo",
+                                   .art = "records/no_photo.svg",
+                                   .title = kNoPhotoTitle,
+                                   .hint = kNoPhotoHint}));
 }
 
 void GalleryPage::retry_gallery_() {

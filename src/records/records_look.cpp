@@ -1,6 +1,8 @@
 #include "records/records_look.h"
 
+#include "platform/display/container.h"
 #include "platform/display/shape.h"
+#include "platform/display/svg_node.h"
 #include "platform/display/text_box.h"
 
 namespace kestrum::records_look {
@@ -11,6 +13,9 @@ constexpr double kAccentLead = 48;
 constexpr double kRuleX = -42;
 constexpr double kRuleTop = -115;
 constexpr double kRuleBottom = 265;
+constexpr double kStageWidth = 480;
+constexpr double kNoticeTop = 250;
+constexpr double kNoticeMargin = 16;
 }  // namespace
 
 std::unique_ptr<TextBox> plain_text(std::string name, std::string text, double size, Rgb color) {
@@ -37,6 +42,30 @@ std::unique_ptr<Shape> liner() {
   rule->fill_circle(kRuleX, kRuleTop + 4, 3, theme::kAccent);
   rule->set_touchable(false);
   return rule;
+}
+
+std::unique_ptr<Node> empty_notice(const AssetSource& assets, const EmptyNotice& notice) {
+  auto holder = std::make_unique<Container>(notice.name);
+  holder->set_touchable(false);
+  auto art = load_svg_asset(assets, notice.art);
+  art->set_position((kStageWidth - art->width()) / 2, kNoticeTop);
+  holder->add_child(std::move(art));
+  auto title = plain_text(notice.name + "_title", std::string(notice.title), 21, theme::kLightGrey);
+  TextFormat centred = title->format();
+  centred.align = Align::kCenter;
+  centred.bold = true;
+  title->set_format(centred);
+  title->set_box_size(kStageWidth - 2 * kNoticeMargin, 32);
+  title->set_position(kNoticeMargin, kNoticeTop + 108);
+  holder->add_child(std::move(title));
+  auto hint = plain_text(notice.name + "_hint", std::string(notice.hint), 15, theme::kGrey);
+  TextFormat small = hint->format();
+  small.align = Align::kCenter;
+  hint->set_format(small);
+  hint->set_box_size(kStageWidth - 2 * kNoticeMargin, 24);
+  hint->set_position(kNoticeMargin, kNoticeTop + 144);
+  holder->add_child(std::move(hint));
+  return holder;
 }
 
 }  // namespace kestrum::records_look

@@ -8,6 +8,7 @@
 
 namespace kestrum {
 
+class AssetSource;
 class Node;
 class Shape;
 class TextBox;
@@ -26,6 +27,19 @@ inline constexpr double kFooterHeight = 2;
 inline constexpr std::string_view kNoPhotoTitle = "No photos yet";
 inline constexpr std::string_view kNoPhotoHint =
     "Photos the crew takes for this project show up here.";
+inline constexpr std::string_view kNoCheckinTitle = "No check-ins yet";
+inline constexpr std::string_view kNoCheckinHint =
+    "Check-in photos of this project's days show up here.";
+
+// What an empty page says: its artwork (an asset file) centred, a title and a hint under
+// it; takes no touches.
+struct EmptyNotice {
+  std::string name;
+  std::string_view art;
+  std::string_view title;
+  std::string_view hint;
+};
+std::unique_ptr<Node> empty_notice(const AssetSource& assets, const EmptyNotice& notice);
 
 // A plain text box 350 × 100 in "Agenda": feed texts are never read as markup.
 std::unique_ptr<TextBox> plain_text(std::string name, std::string text, double size, Rgb color);

@@ -192,11 +192,16 @@ TEST_F(CheckinPageTest, BlocksStackByTheirDrawnHeightBeforeAndAfterThePhotosArri
   EXPECT_FALSE(last->touchable());
 }
 
-TEST_F(CheckinPageTest, AnEmptyFeedLeavesAnEmptyPage) {
+TEST_F(CheckinPageTest, AnEmptyFeedLeavesNoBlockAndSaysSo) {
   open_checkin_records();
   answer("checkinrecord.php", "<records/>");
   advance(600);
-  EXPECT_EQ(page().num_children(), 0u);
+  ASSERT_EQ(page().num_children(), 1u);
+  const Node* notice = page().child_at(0);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->name(), "no_checkin");
+  EXPECT_TRUE(shown("no_checkin_title"));
+  EXPECT_TRUE(frame().imageholderArray.empty());
   EXPECT_FALSE(overview().checking().node().visible());
   EXPECT_TRUE(page().shown());
 }
