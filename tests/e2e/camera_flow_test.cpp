@@ -144,7 +144,7 @@ TEST_F(CameraFlow, ACheckinPhotoIsFramedSentAndServedAndASendRefusedByADownServe
 }
 
 TEST_F(CameraFlow, AnActivityPhotoIsSentAndShowsInTheGallery) {
-  DriverClient& app = signed_in(1);
+  DriverClient& app = signed_in(3);
   ASSERT_NO_FATAL_FAILURE(open_project(app, kRoadshow, 1, kEastgate));
   ASSERT_TRUE(tap_below_fold(app, "camera_button", "inner_text")) << app.error();
   settle(app, 400);
