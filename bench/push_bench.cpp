@@ -15,7 +15,7 @@
 #include "platform/loop.h"
 #include "platform/push/gateway_push_client.h"
 #include "push/push_gateway.h"
-#include "store/sqlite_store.h"
+#include "store/sql_store.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ int main() {
   if (!mkdtemp(pattern)) return 1;
   const std::string folder = pattern;
   std::string error;
-  auto users = server::SqliteStore::open(folder + "/kestrum.db", &error);
+  auto users = server::SqlStore::open(folder + "/kestrum.db", &error);
   server::push::PushStore store(folder + "/kestrum.db");
   Wall wall;
   server::push::GatewayOptions options;

@@ -9,6 +9,7 @@
 #include "cli/command_line.h"
 #include "cli/data_folder.h"
 #include "cli/serve.h"
+#include "cli/transfer.h"
 #include "push/push_admin.h"
 
 using namespace kestrum::server;
@@ -17,9 +18,9 @@ namespace {
 
 // Opens the folder for an admin command, or reports why it cannot.
 template <typename Command>
-int with_store(const std::string& folder, Command command) {
+int with_store(const ServeOptions& where, Command command) {
   std::string error;
-  DataFolder data = DataFolder::open(folder, &error);
+  DataFolder data = DataFolder::open(where.data_folder, &error, where.database, 2);
   if (!data) {
     std::cerr << "kestrum-server: " << error << "\n";
     return 1;
@@ -29,9 +30,9 @@ int with_store(const std::string& folder, Command command) {
 
 // The same, for commands that need the whole folder.
 template <typename Command>
-int with_data(const std::string& folder, Command command) {
+int with_data(const ServeOptions& where, Command command) {
   std::string error;
-  DataFolder data = DataFolder::open(folder, &error);
+  DataFolder data = DataFolder::open(where.data_folder, &error, where.database, 2);
   if (!data) {
     std::cerr << "kestrum-server: " << error << "\n";
     return 1;
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     return outcome.exit_code;
   }
   const CommandLine& line = outcome.command_line;
-  const std::string& folder = line.serve.data_folder;
+  const ServeOptions& folder = line.serve;
   const int ttl_hours = line.serve.push_options.ttl_hours;
 
   switch (line.command) {
@@ -85,24 +86,34 @@ int main(int argc, char** argv) {
       return with_data(folder, [&](DataFolder& data, AdminIo io) {
         const int status = admin_notify(*data.store, clock, line.user_id, line.html, io);
         if (status != 0 || !line.serve.push) return status;
-        push::PushStore push_store(data.database_path);
+        push::PushStore push_store(data.database);
         return push::admin_push(*data.store, push_store, clock, line.user_id,
                                 push::kDefaultPushMessage, {}, ttl_hours, io);
       });
     }
     case AdminCommand::kPushDevices:
       return with_data(folder, [&](DataFolder& data, AdminIo io) {
-        push::PushStore push_store(data.database_path);
+        push::PushStore push_store(data.database);
         return push::admin_push_devices(push_store, io);
       });
     case AdminCommand::kPush: {
       SystemWallClock clock;
       return with_data(folder, [&](DataFolder& data, AdminIo io) {
-        push::PushStore push_store(data.database_path);
+        push::PushStore push_store(data.database);
         return push::admin_push(*data.store, push_store, clock, line.user_id, line.push_message,
                                 line.push_fields, ttl_hours, io);
       });
     }
+    case AdminCommand::kMigrate:
+      return with_data(folder, [](DataFolder& data, AdminIo io) { return admin_migrate(data, io); });
+    case AdminCommand::kExport:
+      return with_data(folder, [](DataFolder& data, AdminIo io) {
+        return export_data(data, std::cout, io.err) ? 0 : 1;
+      });
+    case AdminCommand::kImport:
+      return with_data(folder, [](DataFolder& data, AdminIo io) {
+        return import_data(data, std::cin, io.out, io.err) ? 0 : 1;
+      });
     case AdminCommand::kOverview:
       return with_store(folder, [&](Store& store, AdminIo io) {
         return admin_overview(store, line.master_id, line.title, line.html, io);

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "store/sqlite_schema.h"
+#include "store/schema.h"
 #include "test_world.h"
 
 namespace kestrum::server::testing {
@@ -60,9 +60,9 @@ INSERT INTO photos (file, kind, project_id, user_id, day_key, label, created_ms)
   ('00000000000000000000000000000003.jpg', 'checkin', 7, 3, '2025-03-13', 'c1', 3);
 )sql");
   }
-  std::unique_ptr<SqliteStore> open() {
+  std::unique_ptr<SqlStore> open() {
     std::string error;
-    auto store = SqliteStore::open(db_path, &error);
+    auto store = SqlStore::open(db_path, &error);
     EXPECT_TRUE(store) << error;
     return store;
   }
@@ -85,7 +85,7 @@ TEST_F(MigrationTest, AnOldDatabaseKeepsEveryPhotoAndGainsTheVersionAndTheIndexe
   EXPECT_EQ(checkins[0].label, "c1");
   EXPECT_TRUE(checkins[0].digest.empty());
   EXPECT_EQ(sql_column(db_path, "PRAGMA user_version"),
-            std::vector<std::string>{std::to_string(kSqliteSchemaVersion)});
+            std::vector<std::string>{std::to_string(kSchemaVersion)});
   EXPECT_EQ(
       sql_column(db_path,
                  "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'photos' "
@@ -133,9 +133,9 @@ TEST_F(MigrationTest, UploadsToTheMigratedStoreAreKeptOnceAndOldRowsAreNeverMatc
 }
 
 TEST_F(MigrationTest, ADatabaseOfANewerServerIsRefusedAndLeftAsItIs) {
-  run_sql(db_path, "PRAGMA user_version = " + std::to_string(kSqliteSchemaVersion + 1));
+  run_sql(db_path, "PRAGMA user_version = " + std::to_string(kSchemaVersion + 1));
   std::string error;
-  EXPECT_FALSE(SqliteStore::open(db_path, &error));
+  EXPECT_FALSE(SqlStore::open(db_path, &error));
   EXPECT_NE(error.find("newer"), std::string::npos) << error;
   EXPECT_EQ(sql_column(db_path, "SELECT COUNT(*) FROM photos"), std::vector<std::string>{"3"});
 }

@@ -343,7 +343,7 @@ TEST_F(ProcessTest, KilledDuringABurstOfUploadsItRestartsWithEveryFileOfItsRecor
             gallery_before + static_cast<size_t>(acknowledged.load()));
   EXPECT_EQ(server.stop(), 0);
   std::string error;
-  const auto store = SqliteStore::open(folder.str() + "/kestrum.db", &error);
+  const auto store = SqlStore::open(folder.str() + "/kestrum.db", &error);
   ASSERT_TRUE(store) << error;
   const auto files = store->photo_files();
   ASSERT_TRUE(files);
@@ -381,7 +381,7 @@ TEST_F(ProcessTest, HealthFollowsTheDatabaseAndMetricsCountWhatHappened) {
   auto health = client().Get("/healthz");
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 200);
-  EXPECT_EQ(health->body, "ok\n");
+  EXPECT_EQ(health->body.substr(0, 3), "ok\n");
 
   const Account& crew = accounts.at(2);
   EXPECT_EQ(login({crew.role, crew.email, "WRONG", 0}).at("filename"), "no");

@@ -147,10 +147,11 @@ TEST_F(SessionTest, FailuresFromManyAddressesSlowTheAnswersDownButNeverRefuseThe
 
 TEST(LoginGuardTest, FailureRecordsLastOnlyTheLockWindowAndStayUnderTheCap) {
   ThrottlePolicy policy;
-  policy.max_records = 1000;
-  LoginGuard guard(policy);
+  policy.max_records = 200;
+  TestWorld world;
+  LoginGuard guard(*world.store, policy);
   int64_t now = 1'000'000;
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     guard.admit("nobody" + std::to_string(i) + "@test", "10.0.0." + std::to_string(i % 200), now);
     EXPECT_LE(guard.records(), policy.max_records);
     now += 10;

@@ -16,7 +16,7 @@ namespace kestrum::server::testing {
 TestWorld::TestWorld() : clock(local_wall_ms(CivilDate{2025, 3, 14}, 12, 0)) {
   PasswordHasher::init();
   std::string error;
-  store = SqliteStore::open(folder.str() + "/kestrum.db", &error);
+  store = SqlStore::open(folder.str() + "/kestrum.db", &error);
   photos = std::make_unique<PhotoFiles>(folder.str() + "/photos");
   photos->prepare();
   login = std::make_unique<LoginService>(*store, clock, ThrottlePolicy{});

@@ -8,7 +8,7 @@
 #include "auth/login_service.h"
 #include "http/service.h"
 #include "photos/photo_files.h"
-#include "store/sqlite_store.h"
+#include "store/sql_store.h"
 #include "temp_dir.h"
 #include "util/civil_date.h"
 
@@ -78,7 +78,7 @@ class TestWorld {
   TempFolder folder;
   FixedClock clock;
   LoggedLines logged;
-  std::unique_ptr<SqliteStore> store;
+  std::unique_ptr<SqlStore> store;
   std::unique_ptr<PhotoFiles> photos;
   std::unique_ptr<LoginService> login;
   std::unique_ptr<Service> service;

@@ -1,7 +1,6 @@
 #include "auth/login_guard.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace kestrum::server {
 namespace {
@@ -10,81 +9,69 @@ constexpr int64_t kPruneEveryMs = 10 * 1000;
 
 }  // namespace
 
-std::string LoginGuard::pair_key(std::string_view email_key, std::string_view address) {
-  std::string key(address);
-  key.push_back('\n');  // never part of an address
-  key.append(email_key);
-  return key;
-}
-
-LoginGuard::Failures& LoginGuard::current(Table& table, const std::string& key, int64_t now_ms) {
-  Failures& f = table[key];
-  if (f.count > 0 && now_ms - f.last_ms >= policy_.lockout_ms) f = Failures{};
-  return f;
+std::vector<FailureKey> LoginGuard::keys(std::string_view email_key,
+                                         std::string_view address) const {
+  std::string pair(address);
+  pair.push_back('\n');  // never part of an address
+  pair.append(email_key);
+  return {FailureKey{FailureScope::kPair, std::move(pair)},
+          FailureKey{FailureScope::kEmail, std::string(email_key)}};
 }
 
 LoginGuard::Admission LoginGuard::admit(std::string_view email_key, std::string_view address,
                                         int64_t now_ms) {
-  std::lock_guard lock(mutex_);
   prune(now_ms);
-  Failures& pair = current(by_pair_, pair_key(email_key, address), now_ms);
-  // While locked nothing is checked or counted, so the lock ends on time.
-  if (pair.count >= policy_.max_failures) return {};
-  Failures& email = current(by_email_, std::string(email_key), now_ms);
-  Admission admission{true, 0};
-  if (email.count >= policy_.max_failures) {
-    const int doublings = std::min(email.count - policy_.max_failures, 30);
-    admission.delay_ms = std::min(policy_.max_delay_ms, policy_.first_delay_ms << doublings);
-  }
-  ++pair.count;
-  pair.last_ms = now_ms;
-  ++email.count;
-  email.last_ms = now_ms;
+  Admission admission;
+  const bool stored =
+      store_.change_login_failures(keys(email_key, address), [&](std::vector<FailureCount>& rows) {
+        admission = Admission{};
+        // A record is empty again once its window has passed.
+        for (auto& row : rows) {
+          if (row.count > 0 && now_ms - row.last_ms >= policy_.lockout_ms) row = FailureCount{};
+        }
+        FailureCount& pair = rows[0];
+        FailureCount& email = rows[1];
+        // While locked nothing is checked or counted, so the lock ends on time.
+        if (pair.count >= policy_.max_failures) return;
+        admission.allowed = true;
+        if (email.count >= policy_.max_failures) {
+          const int doublings = std::min(email.count - policy_.max_failures, 30);
+          admission.delay_ms = std::min(policy_.max_delay_ms, policy_.first_delay_ms << doublings);
+        }
+        ++pair.count;
+        pair.last_ms = now_ms;
+        ++email.count;
+        email.last_ms = now_ms;
+      });
+  if (!stored) return {};
   return admission;
 }
 
 void LoginGuard::succeeded(std::string_view email_key, std::string_view address) {
-  std::lock_guard lock(mutex_);
-  by_pair_.erase(pair_key(email_key, address));
-  by_email_.erase(std::string(email_key));
+  store_.change_login_failures(keys(email_key, address), [](std::vector<FailureCount>& rows) {
+    for (auto& row : rows) row = FailureCount{};
+  });
 }
 
 int LoginGuard::failures(std::string_view email_key, std::string_view address) const {
-  std::lock_guard lock(mutex_);
-  const auto it = by_pair_.find(pair_key(email_key, address));
-  return it == by_pair_.end() ? 0 : it->second.count;
+  return store_.login_failures(keys(email_key, address)[0]);
 }
 
 size_t LoginGuard::records() const {
-  std::lock_guard lock(mutex_);
-  return by_pair_.size() + by_email_.size();
+  return static_cast<size_t>(store_.login_failure_records().value_or(0));
 }
 
 void LoginGuard::prune(int64_t now_ms) {
-  const size_t cap = policy_.max_records / 2;
-  if (now_ms - last_prune_ms_ < kPruneEveryMs && by_pair_.size() < cap && by_email_.size() < cap) {
-    return;
+  {
+    std::lock_guard lock(mutex_);
+    // Each attempt adds at most two records: a flood within one window is pruned before it
+    // passes the cap.
+    const bool flood = ++admitted_since_prune_ * 16 >= policy_.max_records;
+    if (!flood && now_ms - last_prune_ms_ < kPruneEveryMs && now_ms >= last_prune_ms_) return;
+    last_prune_ms_ = now_ms;
+    admitted_since_prune_ = 0;
   }
-  last_prune_ms_ = now_ms;
-  for (Table* table : {&by_pair_, &by_email_}) {
-    std::erase_if(*table, [&](const auto& entry) {
-      return now_ms - entry.second.last_ms >= policy_.lockout_ms;
-    });
-    // A flood of fresh records within one window: the oldest make room.
-    if (table->size() >= cap) drop_oldest(*table, cap * 3 / 4);
-  }
-}
-
-void LoginGuard::drop_oldest(Table& table, size_t keep) {
-  if (table.size() <= keep) return;
-  std::vector<int64_t> times;
-  times.reserve(table.size());
-  for (const auto& entry : table) times.push_back(entry.second.last_ms);
-  const size_t drop = table.size() - keep;
-  std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(drop - 1),
-                   times.end());
-  const int64_t cutoff = times[drop - 1];
-  std::erase_if(table, [&](const auto& entry) { return entry.second.last_ms <= cutoff; });
+  store_.prune_login_failures(now_ms - policy_.lockout_ms, policy_.max_records * 3 / 4);
 }
 
 }  // namespace kestrum::server

@@ -4,7 +4,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
+
+#include "store/store.h"
 
 namespace kestrum::server {
 
@@ -23,11 +25,12 @@ struct ThrottlePolicy {
   size_t max_records = 50000;
 };
 
-// Failure counts in memory, per (e-mail, address) and per e-mail. A record lives for the
-// lock window after its last failure, so what a flood of unknown e-mails adds is bounded.
+// Failure counts in the store, per (e-mail, address) and per e-mail, so that every instance
+// on one database counts the same attempts. A record lives for the lock window after its
+// last failure, so what a flood of unknown e-mails adds is bounded.
 class LoginGuard {
  public:
-  explicit LoginGuard(ThrottlePolicy policy) : policy_(policy) {}
+  LoginGuard(Store& store, ThrottlePolicy policy) : store_(store), policy_(policy) {}
 
   struct Admission {
     bool allowed = false;
@@ -36,7 +39,8 @@ class LoginGuard {
 
   bool accepts(std::string_view email) const { return email.size() <= policy_.max_email_bytes; }
   // Refuses a locked address; otherwise counts the attempt as a failure until
-  // succeeded() says otherwise. `email_key` is the e-mail in its one spelling.
+  // succeeded() says otherwise. `email_key` is the e-mail in its one spelling. Refuses
+  // too when the counts cannot be read or written.
   Admission admit(std::string_view email_key, std::string_view address, int64_t now_ms);
   void succeeded(std::string_view email_key, std::string_view address);
 
@@ -45,23 +49,14 @@ class LoginGuard {
   size_t records() const;
 
  private:
-  struct Failures {
-    int count = 0;
-    int64_t last_ms = 0;
-  };
-  using Table = std::unordered_map<std::string, Failures>;
-
-  static std::string pair_key(std::string_view email_key, std::string_view address);
-  // The record for `key`, empty again once its window has passed.
-  Failures& current(Table& table, const std::string& key, int64_t now_ms);
+  std::vector<FailureKey> keys(std::string_view email_key, std::string_view address) const;
   void prune(int64_t now_ms);
-  static void drop_oldest(Table& table, size_t keep);
 
+  Store& store_;
   const ThrottlePolicy policy_;
-  mutable std::mutex mutex_;
-  Table by_pair_;
-  Table by_email_;
+  std::mutex mutex_;
   int64_t last_prune_ms_ = 0;
+  size_t admitted_since_prune_ = 0;
 };
 
 }  // namespace kestrum::server

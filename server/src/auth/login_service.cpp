@@ -1,7 +1,7 @@
 #include "auth/login_service.h"
 
 #include "auth/password.h"
-#include "store/sqlite_store.h"
+#include "store/sql_store.h"
 
 namespace kestrum::server {
 

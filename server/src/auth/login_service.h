@@ -21,7 +21,7 @@ struct LoginOutcome {
 class LoginService {
  public:
   LoginService(Store& store, const WallClock& clock, ThrottlePolicy policy)
-      : store_(store), clock_(clock), guard_(policy) {}
+      : store_(store), clock_(clock), guard_(store, policy) {}
 
   // A success clears the signed-out flag and keeps `push_id` (the push service's "null"
   // is kept as no id). `client` is the address the attempt came from.

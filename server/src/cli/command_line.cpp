@@ -24,6 +24,14 @@ CommandLineOutcome parse_command_line(const std::vector<std::string>& args,
   app.add_option("--data", serve_options.data_folder,
                  "folder of the database and photos (created if missing)")
       ->capture_default_str();
+  app.add_option("--database", serve_options.database,
+                 "a PostgreSQL connection string (postgresql://HOST/DB or key=value pairs) "
+                 "instead of SQLite in --data; the password comes from ~/.pgpass, PGPASSFILE or "
+                 "PGPASSWORD");
+  app.add_option("--database-pool", serve_options.database_pool,
+                 "at most this many PostgreSQL connections per instance")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1000));
   app.add_option("--listen", serve_options.listen, "HOST:PORT to listen on; port 0 picks one")
       ->capture_default_str();
   app.add_option("--public-url", serve_options.public_url,
@@ -95,6 +103,12 @@ CommandLineOutcome parse_command_line(const std::vector<std::string>& args,
   auto* sample_photos = app.add_subcommand(
       "sample-photos", "write sample camera photos for trying the app's photo picker");
   sample_photos->add_option("FOLDER", line.photos_folder, "where (created if missing)")->required();
+  auto* migrate = app.add_subcommand(
+      "migrate", "bring the database's schema up to date (serving does so too) and exit");
+  auto* export_cmd = app.add_subcommand(
+      "export", "write every row and photo to standard output, for import elsewhere");
+  auto* import_cmd = app.add_subcommand(
+      "import", "read an export from standard input into an empty database, all or nothing");
 
   const auto fail = [&out](const std::string& why, const std::string& usage) {
     out.usage_error("kestrum-server", why, usage);
@@ -124,6 +138,12 @@ CommandLineOutcome parse_command_line(const std::vector<std::string>& args,
     line.command = AdminCommand::kOverview;
   } else if (sample_photos->parsed()) {
     line.command = AdminCommand::kSamplePhotos;
+  } else if (migrate->parsed()) {
+    line.command = AdminCommand::kMigrate;
+  } else if (export_cmd->parsed()) {
+    line.command = AdminCommand::kExport;
+  } else if (import_cmd->parsed()) {
+    line.command = AdminCommand::kImport;
   }
   return out;
 }

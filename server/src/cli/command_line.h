@@ -21,6 +21,9 @@ enum class AdminCommand {
   kPushDevices,
   kOverview,
   kSamplePhotos,
+  kMigrate,
+  kExport,
+  kImport,
 };
 
 // The parsed command line. `serve` holds the data folder and the push options the admin

@@ -1,20 +1,29 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "photos/photo_files.h"
-#include "store/sqlite_store.h"
+#include "db/database.h"
+#include "db/postgres.h"
+#include "photos/photo_store.h"
+#include "store/sql_store.h"
 
 namespace kestrum::server {
 
-// The server's folder: the database file and the photo folder beside it.
+// Where the server keeps everything: by default the folder with the SQLite file and the
+// photo folder beside it; with a PostgreSQL database, the database holds both.
 struct DataFolder {
-  std::unique_ptr<SqliteStore> store;
-  std::unique_ptr<PhotoFiles> photos;
-  std::string database_path;
+  std::shared_ptr<db::Database> database;
+  std::unique_ptr<SqlStore> store;
+  std::unique_ptr<PhotoStore> photos;
+  std::optional<db::PostgresTarget> postgres;  // set for PostgreSQL
+  std::string database_path;                   // the SQLite file
 
-  // Creates what is missing; nothing usable (and `error` filled) on failure.
-  static DataFolder open(const std::string& folder, std::string* error);
+  // Creates what is missing and brings the schema up to date; nothing usable (and `error`
+  // filled) on failure. `database` empty: SQLite in `folder`; otherwise a PostgreSQL
+  // connection string, with at most `pool` connections.
+  static DataFolder open(const std::string& folder, std::string* error,
+                         const std::string& database = "", size_t pool = 16);
   explicit operator bool() const { return store && photos; }
 };
 

@@ -16,6 +16,7 @@
 #include "http/settings_keys.h"
 #include "ops/metrics.h"
 #include "photos/photo_sweep.h"
+#include "push/push_listener.h"
 
 namespace kestrum::server {
 namespace {
@@ -40,7 +41,7 @@ void print_demo_accounts(Store& store) {
 }
 
 // Seeds an empty database; a database that already holds data is served as it is.
-bool prepare_demo(Store& store, const PhotoFiles& photos, const WallClock& clock) {
+bool prepare_demo(Store& store, const PhotoStore& photos, const WallClock& clock) {
   if (!store.empty()) {
     if (!store.setting(kDemoSeededSetting)) {
       std::fprintf(stderr, "kestrum-server: the database is not empty; demo data not seeded\n");
@@ -83,7 +84,8 @@ int serve(const ServeOptions& options) {
     return 2;
   }
   std::string error;
-  DataFolder data = DataFolder::open(options.data_folder, &error);
+  DataFolder data =
+      DataFolder::open(options.data_folder, &error, options.database, options.database_pool);
   if (!data) {
     std::fprintf(stderr, "kestrum-server: %s\n", error.c_str());
     return 1;
@@ -114,7 +116,9 @@ int serve(const ServeOptions& options) {
                  line.c_str());
   };
   // Before any request: whatever is stray now was left by an earlier run.
-  sweep_stray_photos(*data.store, *data.photos, clock.now_ms(), 0, event_log);
+  // With PostgreSQL other instances may have an upload in flight, so the grace applies.
+  sweep_stray_photos(*data.store, *data.photos, clock.now_ms(),
+                     data.postgres ? PhotoSweeper::kIntervalMs : 0, event_log);
   const PhotoSweeper sweeper(*data.store, *data.photos, event_log);
 
   LoginService login(*data.store, clock, options.throttle);
@@ -129,14 +133,18 @@ int serve(const ServeOptions& options) {
   }
   auto service = std::make_unique<Service>(context);
   Metrics metrics(service->endpoint_names());
+  metrics.set_database(data.database);
   service->context().metrics = &metrics;
+  service->context().database = data.database.get();
   // The gateway outlives the HTTP layer, whose workers may still be running its requests.
   std::unique_ptr<push::PushStore> push_store;
   std::unique_ptr<push::PushGateway> gateway;
+  std::unique_ptr<push::PushListener> listener;
   if (options.push) {
-    push_store = std::make_unique<push::PushStore>(data.database_path);
+    push_store = std::make_unique<push::PushStore>(data.database);
     gateway =
         std::make_unique<push::PushGateway>(*push_store, clock, options.push_options, event_log);
+    if (data.postgres) listener = std::make_unique<push::PushListener>(*gateway, *data.postgres);
   }
   HttpServer http(*service, options.tuning, logger);
   http.observe([&metrics](const std::string& path, int status, double seconds) {
@@ -160,6 +168,7 @@ int serve(const ServeOptions& options) {
           : options.public_url.substr(0, options.public_url.find_last_not_of('/') + 1);
   std::printf("%s\n", base.c_str());
   std::fflush(stdout);
+  event_log("serving on " + base + " from " + data.database->description());
   if (options.demo) print_demo_accounts(*data.store);
 
   std::thread waiter([&http, signals] {

@@ -9,6 +9,9 @@ namespace kestrum::server {
 
 struct ServeOptions {
   std::string data_folder;
+  // A PostgreSQL connection string; empty: SQLite in the data folder.
+  std::string database;
+  size_t database_pool = 16;
   std::string listen = "127.0.0.1:8080";
   std::string public_url;  // empty: from the address bound
   bool demo = false;

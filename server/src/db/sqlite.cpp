@@ -1,9 +1,11 @@
 #include "db/sqlite.h"
 
+#include <sqlite3.h>
+
 #include <mutex>
+#include <unordered_map>
 
 namespace kestrum::server::db {
-
 namespace {
 
 // SQLite counts every allocation under one process-wide mutex unless told not to; with
@@ -14,10 +16,100 @@ void configure_library() {
   std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
+class SqlitePrepared final : public Prepared {
+ public:
+  SqlitePrepared(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  ~SqlitePrepared() override { sqlite3_finalize(stmt_); }
+  SqlitePrepared(const SqlitePrepared&) = delete;
+  SqlitePrepared& operator=(const SqlitePrepared&) = delete;
+
+  bool bind_text(int index, std::string_view text) override {
+    return sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                             SQLITE_TRANSIENT) == SQLITE_OK;
+  }
+  bool bind_blob(int index, std::string_view bytes) override {
+    return sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()),
+                             SQLITE_TRANSIENT) == SQLITE_OK;
+  }
+  bool bind_integer(int index, int64_t value) override {
+    return sqlite3_bind_int64(stmt_, index, value) == SQLITE_OK;
+  }
+  bool bind_null(int index) override { return sqlite3_bind_null(stmt_, index) == SQLITE_OK; }
+  Step step() override {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return Step::kRow;
+    return rc == SQLITE_DONE ? Step::kDone : Step::kError;
+  }
+  std::string text(int column) const override {
+    const auto* bytes = sqlite3_column_text(stmt_, column);
+    if (!bytes) return {};
+    return std::string(reinterpret_cast<const char*>(bytes),
+                       static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+  }
+  std::string blob(int column) const override {
+    const void* bytes = sqlite3_column_blob(stmt_, column);
+    if (!bytes) return {};
+    return std::string(static_cast<const char*>(bytes),
+                       static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+  }
+  int64_t integer(int column) const override { return sqlite3_column_int64(stmt_, column); }
+  bool is_null(int column) const override {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+  }
+  int columns() const override { return sqlite3_column_count(stmt_); }
+  int changes() const override { return sqlite3_changes(db_); }
+  void reset() override {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+};
+
+class SqliteConnection final : public Connection {
+ public:
+  explicit SqliteConnection(sqlite3* db) : db_(db) {}
+  ~SqliteConnection() override {
+    statements_.clear();
+    sqlite3_close(db_);
+  }
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  bool exec(const char* sql) override {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  Prepared* prepare(const char* sql) override {
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) return it->second.get();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      return nullptr;
+    }
+    auto& slot = statements_[sql];
+    slot = std::make_unique<SqlitePrepared>(db_, stmt);
+    return slot.get();
+  }
+  std::string last_error() const override { return sqlite3_errmsg(db_); }
+  // Writers take the lock at BEGIN and wait on the busy time-out, so none loses a race.
+  bool conflicted() const override { return false; }
+  bool broken() override { return false; }
+  // Taken at once, so that concurrent writers wait on the busy time-out instead of
+  // failing when a read turns into a write. One writer at a time: serialisable.
+  bool begin() override { return exec("BEGIN IMMEDIATE"); }
+  Dialect dialect() const override { return Dialect::kSqlite; }
+
+ private:
+  sqlite3* db_;
+  std::unordered_map<std::string, std::unique_ptr<SqlitePrepared>> statements_;
+};
+
 }  // namespace
 
-std::unique_ptr<Connection> Connection::open(const std::string& path, std::string* error,
-                                             bool create) {
+std::unique_ptr<Connection> open_sqlite(const std::string& path, std::string* error, bool create) {
   configure_library();
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
@@ -26,7 +118,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, std::strin
     sqlite3_close(db);
     return nullptr;
   }
-  std::unique_ptr<Connection> connection(new Connection(db));
+  auto connection = std::make_unique<SqliteConnection>(db);
   // Writers queue behind each other instead of failing; WAL lets readers run beside
   // the one writer; FULL makes every acknowledged write survive a power cut.
   sqlite3_busy_timeout(db, 15000);
@@ -38,131 +130,12 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, std::strin
   return connection;
 }
 
-Connection::~Connection() {
-  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
-  sqlite3_close(db_);
-}
-
-bool Connection::exec(const char* sql) {
-  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-std::string Connection::last_error() const {
-  return sqlite3_errmsg(db_);
-}
-
-sqlite3_stmt* Connection::prepare(const char* sql) {
-  auto it = statements_.find(sql);
-  if (it != statements_.end()) return it->second;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(stmt);
-    return nullptr;
-  }
-  statements_.emplace(sql, stmt);
-  return stmt;
-}
-
-Statement::Statement(Connection& connection, const char* sql)
-    : connection_(connection), stmt_(connection.prepare(sql)) {}
-
-Statement::~Statement() {
-  if (!stmt_) return;
-  sqlite3_reset(stmt_);
-  sqlite3_clear_bindings(stmt_);
-}
-
-Statement& Statement::bind(int index, std::string_view text) {
-  if (stmt_ && sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
-                                 SQLITE_TRANSIENT) != SQLITE_OK) {
-    failed_ = true;
-  }
-  return *this;
-}
-
-Statement& Statement::bind(int index, int64_t value) {
-  if (stmt_ && sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) failed_ = true;
-  return *this;
-}
-
-Statement& Statement::bind_null(int index) {
-  if (stmt_ && sqlite3_bind_null(stmt_, index) != SQLITE_OK) failed_ = true;
-  return *this;
-}
-
-Statement& Statement::bind(int index, const std::optional<int64_t>& value) {
-  return value ? bind(index, *value) : bind_null(index);
-}
-
-bool Statement::next_row() {
-  if (!stmt_ || failed_) return false;
-  const int rc = sqlite3_step(stmt_);
-  exhausted_ = rc == SQLITE_DONE;
-  return rc == SQLITE_ROW;
-}
-
-bool Statement::run() {
-  if (!stmt_ || failed_) return false;
-  int rc = sqlite3_step(stmt_);
-  while (rc == SQLITE_ROW) rc = sqlite3_step(stmt_);
-  return rc == SQLITE_DONE;
-}
-
-std::string Statement::text(int column) const {
-  const auto* bytes = sqlite3_column_text(stmt_, column);
-  if (!bytes) return {};
-  return std::string(reinterpret_cast<const char*>(bytes),
-                     static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
-}
-
-int64_t Statement::integer(int column) const {
-  return sqlite3_column_int64(stmt_, column);
-}
-
-bool Statement::is_null(int column) const {
-  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
-}
-
-int Statement::changes() const {
-  return sqlite3_changes(connection_.handle());
-}
-
-int64_t Statement::last_insert_id() const {
-  return sqlite3_last_insert_rowid(connection_.handle());
-}
-
-Transaction::Transaction(Connection& connection)
-    : connection_(connection), began_(connection.exec("BEGIN IMMEDIATE")) {}
-
-Transaction::~Transaction() {
-  if (began_ && !done_) connection_.exec("ROLLBACK");
-}
-
-bool Transaction::commit() {
-  if (!began_ || done_) return false;
-  done_ = connection_.exec("COMMIT");
-  return done_;
-}
-
-ConnectionPool::Lease::~Lease() {
-  if (pool_ && connection_) pool_->give_back(std::move(connection_));
-}
-
-ConnectionPool::Lease ConnectionPool::acquire() {
-  {
-    std::lock_guard lock(mutex_);
-    if (!idle_.empty()) {
-      auto connection = std::move(idle_.back());
-      idle_.pop_back();
-      return Lease(*this, std::move(connection));
-    }
-  }
-  return Lease(*this, Connection::open(path_, nullptr));
-}
-
-void ConnectionPool::give_back(std::unique_ptr<Connection> connection) {
-  std::lock_guard lock(mutex_);
-  idle_.push_back(std::move(connection));
+std::shared_ptr<Database> sqlite_database(const std::string& path) {
+  // A check never creates the file: one that went missing is a failure, not a new database.
+  return std::make_shared<Database>(
+      Dialect::kSqlite,
+      [path](std::string* error, bool pooled) { return open_sqlite(path, error, pooled); }, 0,
+      "sqlite " + path);
 }
 
 }  // namespace kestrum::server::db

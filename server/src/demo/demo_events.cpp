@@ -62,7 +62,7 @@ std::string map_link(double lat, double lon) {
 
 class Seeder {
  public:
-  Seeder(Store& store, const PhotoFiles& photos, const WallClock& clock,
+  Seeder(Store& store, const PhotoStore& photos, const WallClock& clock,
          const std::vector<int64_t>& sign_ins, std::string* error)
       : store_(store),
         photos_(photos),
@@ -348,7 +348,7 @@ class Seeder {
   }
 
   Store& store_;
-  const PhotoFiles& photos_;
+  const PhotoStore& photos_;
   int64_t now_;
   CivilDate today_;
   std::vector<int64_t> sign_ins_;
@@ -359,7 +359,7 @@ class Seeder {
 
 }  // namespace
 
-bool seed_demo_events(Store& store, const PhotoFiles& photos, const WallClock& clock,
+bool seed_demo_events(Store& store, const PhotoStore& photos, const WallClock& clock,
                       const std::vector<int64_t>& sign_ins, std::string* error) {
   return Seeder(store, photos, clock, sign_ins, error).run();
 }

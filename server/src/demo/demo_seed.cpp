@@ -26,7 +26,7 @@ std::vector<DemoAccount> demo_accounts(Store& store) {
   return accounts;
 }
 
-bool seed_demo(Store& store, const PhotoFiles& photos, const WallClock& clock, std::string* error) {
+bool seed_demo(Store& store, const PhotoStore& photos, const WallClock& clock, std::string* error) {
   if (!store.empty()) {
     if (error) *error = "the database is not empty";
     return false;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "photos/photo_files.h"
+#include "photos/photo_store.h"
 #include "store/store.h"
 #include "util/wall_clock.h"
 
@@ -25,6 +25,6 @@ std::vector<DemoAccount> demo_accounts(Store& store);
 
 // Seeds the demo into an empty store, dated around the clock's today. False when the
 // store is not empty or something could not be stored.
-bool seed_demo(Store& store, const PhotoFiles& photos, const WallClock& clock, std::string* error);
+bool seed_demo(Store& store, const PhotoStore& photos, const WallClock& clock, std::string* error);
 
 }  // namespace kestrum::server

@@ -88,6 +88,19 @@ std::optional<Reply> Service::over_limit(std::string_view name, const Call& call
 }
 
 Reply Service::handle(std::string_view name, const Call& call) {
+  const uint64_t unavailable = db::unavailable_count();
+  Reply reply = dispatch(name, call);
+  // Whatever the endpoint made of a missing answer, the client learns the truth: try later.
+  if (db::unavailable_count() != unavailable) {
+    context_.count(ServerEvent::kDatabaseError);
+    Reply busy{503, "text/plain; charset=utf-8", "database unavailable\n"};
+    busy.headers.emplace_back("Retry-After", "5");
+    return busy;
+  }
+  return reply;
+}
+
+Reply Service::dispatch(std::string_view name, const Call& call) {
   if (auto refused = over_limit(name, call)) return std::move(*refused);
   if (!feeds_can_carry(name, call)) {
     return kv_reply(KvAnswer().add("status", "no").add("reason", "text a feed cannot carry"), 400);
@@ -111,7 +124,7 @@ std::set<std::string, std::less<>> Service::endpoint_names() const {
 Reply Service::photo(std::string_view file) {
   const std::string name(file);
   // Only photos the server recorded are served; the name never leaves the photo folder.
-  if (!PhotoFiles::valid_name(name) || !context_.store.photo_exists(name)) {
+  if (!PhotoStore::valid_name(name) || !context_.store.photo_exists(name)) {
     return Reply{404, "text/plain; charset=utf-8", "not found\n"};
   }
   auto bytes = context_.photos.read(name);

@@ -10,8 +10,9 @@
 
 #include "auth/login_service.h"
 #include "auth/request_limiter.h"
+#include "db/database.h"
 #include "ops/metrics.h"
-#include "photos/photo_files.h"
+#include "photos/photo_store.h"
 #include "store/store.h"
 #include "util/form_codec.h"
 #include "util/log_line.h"
@@ -39,12 +40,13 @@ struct Reply {
 
 struct ServiceContext {
   Store& store;
-  PhotoFiles& photos;
+  PhotoStore& photos;
   const WallClock& clock;
   LoginService& login;
   std::string public_url;      // base of photo addresses, no trailing "/"
   LogLine log = {};            // what the service did on its own, such as a recognised retry
   Metrics* metrics = nullptr;  // the operator's counters, where the server keeps them
+  db::Database* database = nullptr;  // for the operator's paths: the back end and its pool
 
   void count(ServerEvent event) const {
     if (metrics) metrics->count(event);
@@ -80,6 +82,7 @@ class Service {
   ServiceContext& context() { return context_; }
 
  private:
+  Reply dispatch(std::string_view name, const Call& call);
   Reply photo(std::string_view file);
   // A 429 when the client has used up what it may do this minute.
   std::optional<Reply> over_limit(std::string_view name, const Call& call);

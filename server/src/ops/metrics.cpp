@@ -88,7 +88,31 @@ std::string Metrics::render(int64_t photos_on_disk, bool database_ok) const {
         ServerEvent::kLockout);
   event("kestrum_database_errors_total", "Writes the database refused.",
         ServerEvent::kDatabaseError);
-  family(out, "kestrum_photos_on_disk", "gauge", "Photo files in the data folder.");
+  if (database_) {
+    const db::PoolStats pool = database_->stats();
+    const bool postgres = database_->dialect() == db::Dialect::kPostgres;
+    family(out, "kestrum_database_info", "gauge", "The database back end, always 1.");
+    out += std::string("kestrum_database_info{backend=\"") + (postgres ? "postgresql" : "sqlite") +
+           "\"} 1\n";
+    family(out, "kestrum_database_connections", "gauge", "Pooled connections, by state.");
+    out += "kestrum_database_connections{state=\"in_use\"} " + std::to_string(pool.in_use) + "\n";
+    out += "kestrum_database_connections{state=\"idle\"} " + std::to_string(pool.idle) + "\n";
+    family(out, "kestrum_database_connections_max", "gauge",
+           "The pool's limit on connections; 0 for none.");
+    out += "kestrum_database_connections_max " + std::to_string(pool.limit) + "\n";
+    const auto counter = [&](const char* name, const char* help, uint64_t value) {
+      family(out, name, "counter", help);
+      out += std::string(name) + " " + std::to_string(value) + "\n";
+    };
+    counter("kestrum_database_connections_opened_total", "Connections opened.", pool.opened);
+    counter("kestrum_database_connect_failures_total", "Connections that could not be opened.",
+            pool.open_failures);
+    counter("kestrum_database_statement_errors_total", "Statements the database failed.",
+            pool.statement_errors);
+    counter("kestrum_database_retries_total",
+            "Transactions run again after losing to a concurrent one.", pool.retries);
+  }
+  family(out, "kestrum_photos_on_disk", "gauge", "Photos kept (files, or rows with PostgreSQL).");
   out += "kestrum_photos_on_disk " + std::to_string(photos_on_disk) + "\n";
   family(out, "kestrum_database_up", "gauge", "1 when the database answers.");
   out += std::string("kestrum_database_up ") + (database_ok ? "1" : "0") + "\n";

@@ -3,11 +3,14 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "db/database.h"
 
 namespace kestrum::server {
 
@@ -32,6 +35,9 @@ class Metrics {
   void record_request(std::string_view path, int status, double seconds);
   void count(ServerEvent event);
 
+  // The database whose back end and pool the exposition reports.
+  void set_database(std::shared_ptr<db::Database> database) { database_ = std::move(database); }
+
   // The whole exposition; `photos_on_disk` is read when scraped.
   std::string render(int64_t photos_on_disk, bool database_ok) const;
 
@@ -48,6 +54,7 @@ class Metrics {
   uint64_t latency_count_ = 0;
   double latency_sum_ = 0;
   std::array<std::atomic<uint64_t>, 6> events_{};
+  std::shared_ptr<db::Database> database_;
 };
 
 }  // namespace kestrum::server

@@ -26,7 +26,9 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-std::string random_name() {
+}  // namespace
+
+std::string PhotoStore::new_name() {
   unsigned char raw[kHexDigits / 2];
   randombytes_buf(raw, sizeof raw);
   char hex[kHexDigits + 1];
@@ -34,9 +36,7 @@ std::string random_name() {
   return std::string(hex) + ".jpg";
 }
 
-}  // namespace
-
-bool PhotoFiles::valid_name(std::string_view name) {
+bool PhotoStore::valid_name(std::string_view name) {
   if (name.size() != kHexDigits + 4 || name.substr(kHexDigits) != ".jpg") return false;
   for (size_t i = 0; i < kHexDigits; ++i) {
     const char c = name[i];
@@ -50,31 +50,40 @@ bool PhotoFiles::prepare() const {
 }
 
 std::optional<std::string> PhotoFiles::save(std::string_view bytes) const {
-  const std::string name = random_name();
+  const std::string name = new_name();
+  if (!store_as_file(name, bytes)) return std::nullopt;
+  return name;
+}
+
+bool PhotoFiles::store_as(db::Connection&, std::string_view name, std::string_view bytes) const {
+  return valid_name(name) && store_as_file(std::string(name), bytes);
+}
+
+bool PhotoFiles::store_as_file(const std::string& name, std::string_view bytes) const {
   const std::string path = folder_ + "/" + name;
   const std::string partial = path + std::string(kUnfinished);
   const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return false;
   const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
   ::close(fd);
   // The photo appears under its name complete or not at all.
   if (!written || ::rename(partial.c_str(), path.c_str()) != 0) {
     ::unlink(partial.c_str());
-    return std::nullopt;
+    return false;
   }
   const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
-  return name;
+  return true;
 }
 
 void PhotoFiles::remove(std::string_view name) const {
   if (valid_name(name)) ::unlink((folder_ + "/" + std::string(name)).c_str());
 }
 
-std::optional<std::vector<PhotoFiles::Entry>> PhotoFiles::entries() const {
+std::optional<std::vector<PhotoStore::Entry>> PhotoFiles::entries() const {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder_.c_str()), ::closedir);
   if (!dir) return std::nullopt;
   std::vector<Entry> out;

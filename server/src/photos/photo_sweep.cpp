@@ -7,7 +7,7 @@
 
 namespace kestrum::server {
 
-SweepOutcome sweep_stray_photos(Store& store, const PhotoFiles& photos, int64_t now_ms,
+SweepOutcome sweep_stray_photos(Store& store, const PhotoStore& photos, int64_t now_ms,
                                 int64_t grace_ms, const LogLine& log) {
   SweepOutcome outcome;
   // The folder first: a file listed here that is old enough had its record, if it ever
@@ -35,7 +35,7 @@ SweepOutcome sweep_stray_photos(Store& store, const PhotoFiles& photos, int64_t 
   return outcome;
 }
 
-PhotoSweeper::PhotoSweeper(Store& store, const PhotoFiles& photos, LogLine log, int64_t interval_ms)
+PhotoSweeper::PhotoSweeper(Store& store, const PhotoStore& photos, LogLine log, int64_t interval_ms)
     : store_(store),
       photos_(photos),
       log_(std::move(log)),

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "photos/photo_files.h"
+#include "photos/photo_store.h"
 #include "store/store.h"
 #include "util/log_line.h"
 
@@ -21,7 +21,7 @@ struct SweepOutcome {
 // before `now_ms` are left alone, because an upload in flight may still record them; at
 // start, before the server takes requests, the grace is 0. Logs a line when it removed
 // something or could not look.
-SweepOutcome sweep_stray_photos(Store& store, const PhotoFiles& photos, int64_t now_ms,
+SweepOutcome sweep_stray_photos(Store& store, const PhotoStore& photos, int64_t now_ms,
                                 int64_t grace_ms, const LogLine& log);
 
 // Runs the sweep in the background every `interval_ms` until destroyed, with the same
@@ -30,7 +30,7 @@ class PhotoSweeper {
  public:
   static constexpr int64_t kIntervalMs = 15 * 60 * 1000;
 
-  PhotoSweeper(Store& store, const PhotoFiles& photos, LogLine log,
+  PhotoSweeper(Store& store, const PhotoStore& photos, LogLine log,
                int64_t interval_ms = kIntervalMs);
   ~PhotoSweeper();
   PhotoSweeper(const PhotoSweeper&) = delete;
@@ -40,7 +40,7 @@ class PhotoSweeper {
   void run();
 
   Store& store_;
-  const PhotoFiles& photos_;
+  const PhotoStore& photos_;
   LogLine log_;
   int64_t interval_ms_;
   std::mutex mutex_;

@@ -305,6 +305,14 @@ void PushGateway::watch() {
   }
 }
 
+void PushGateway::outbox_announced(const std::vector<int64_t>& outbox_ids) {
+  for (const int64_t id : outbox_ids) wake_devices(id - 1, id);
+}
+
+void PushGateway::look_again() {
+  wake_devices(0, std::numeric_limits<int64_t>::max());
+}
+
 void PushGateway::stop() {
   std::map<int64_t, Waiter> waiting;
   {

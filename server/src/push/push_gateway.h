@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "http/http_server.h"
 #include "push/push_store.h"
@@ -48,6 +49,11 @@ class PushGateway {
                                          const std::string& data_json);
 
   size_t waiting() const;
+
+  // Another instance queued the pushes with these outbox ids: their polls here answer now.
+  void outbox_announced(const std::vector<int64_t>& outbox_ids);
+  // Announcements may have been missed (the listener reconnected): every poll looks again.
+  void look_again();
 
  private:
   struct Waiter {

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include "db/postgres.h"
+#include "db/sqlite.h"
 #include "push/push_limits.h"
 
 namespace kestrum::server::push {
@@ -60,26 +62,31 @@ std::optional<BearerCredential> parse_bearer(std::string_view authorization) {
   return credential;
 }
 
+PushStore::PushStore(std::shared_ptr<db::Database> database) : db_(std::move(database)) {}
+
+PushStore::PushStore(const std::string& database_path)
+    : PushStore(db::sqlite_database(database_path)) {}
+
 std::optional<DeviceCredential> PushStore::create_device(int64_t now_ms) {
-  auto c = pool_.acquire();
+  auto c = db_->acquire();
   if (!c) return std::nullopt;
   DeviceCredential credential{0, random_id(), random_id(), random_hex(32)};
   db::Statement st(*c,
                    "INSERT INTO push_devices (push_user_id, registration_id, secret_hash, "
-                   "created_ms, last_seen_ms) VALUES (?, ?, ?, ?, ?)");
+                   "created_ms, last_seen_ms) VALUES (?, ?, ?, ?, ?) RETURNING id");
   st.bind(1, credential.push_user_id)
       .bind(2, credential.registration_id)
       .bind(3, secret_hash(credential.secret))
       .bind(4, now_ms)
       .bind(5, now_ms);
-  if (!st.run()) return std::nullopt;
-  credential.device_id = st.last_insert_id();
+  if (!st.next_row()) return std::nullopt;
+  credential.device_id = st.integer(0);
   return credential;
 }
 
 std::optional<int64_t> PushStore::authenticate(std::string_view push_user_id,
                                                std::string_view secret) {
-  auto c = pool_.acquire();
+  auto c = db_->acquire();
   if (!c) return std::nullopt;
   db::Statement st(*c, "SELECT id, secret_hash FROM push_devices WHERE push_user_id = ?");
   st.bind(1, push_user_id);
@@ -94,7 +101,7 @@ std::optional<int64_t> PushStore::authenticate(std::string_view push_user_id,
 }
 
 std::optional<DeviceCredential> PushStore::device(int64_t device_id) {
-  auto c = pool_.acquire();
+  auto c = db_->acquire();
   if (!c) return std::nullopt;
   db::Statement st(*c, "SELECT push_user_id, registration_id FROM push_devices WHERE id = ?");
   st.bind(1, device_id);
@@ -103,82 +110,80 @@ std::optional<DeviceCredential> PushStore::device(int64_t device_id) {
 }
 
 TagResult PushStore::set_tags(int64_t device_id, const std::map<std::string, std::string>& tags) {
-  auto c = pool_.acquire();
-  if (!c) return TagResult::kFailed;
-  db::Transaction transaction(*c);
-  if (!transaction.ok()) return TagResult::kFailed;
-  for (const auto& [name, value] : tags) {
-    db::Statement st(*c,
-                     "INSERT INTO push_tags (device_id, name, value) VALUES (?, ?, ?) "
-                     "ON CONFLICT (device_id, name) DO UPDATE SET value = excluded.value");
-    if (!st.bind(1, device_id).bind(2, name).bind(3, value).run()) return TagResult::kFailed;
-  }
-  {
-    db::Statement st(*c, "SELECT count(*) FROM push_tags WHERE device_id = ?");
+  TagResult result = TagResult::kFailed;
+  const bool stored = db_->transact([&](db::Connection& c) {
+    result = TagResult::kFailed;
+    for (const auto& [name, value] : tags) {
+      db::Statement st(c,
+                       "INSERT INTO push_tags (device_id, name, value) VALUES (?, ?, ?) "
+                       "ON CONFLICT (device_id, name) DO UPDATE SET value = excluded.value");
+      if (!st.bind(1, device_id).bind(2, name).bind(3, value).run()) return false;
+    }
+    db::Statement st(c, "SELECT count(*) FROM push_tags WHERE device_id = ?");
     st.bind(1, device_id);
-    if (!st.next_row()) return TagResult::kFailed;
+    if (!st.next_row()) return false;
     // Rolled back: the device keeps the tags it had.
-    if (static_cast<size_t>(st.integer(0)) > kMaxTagsPerDevice) return TagResult::kTooMany;
-  }
-  return transaction.commit() ? TagResult::kStored : TagResult::kFailed;
+    if (static_cast<size_t>(st.integer(0)) > kMaxTagsPerDevice) {
+      result = TagResult::kTooMany;
+      return false;
+    }
+    return true;
+  });
+  return stored ? TagResult::kStored : result;
 }
 
 bool PushStore::touch(int64_t device_id, int64_t now_ms, bool waiting) {
-  auto c = pool_.acquire();
+  auto c = db_->acquire();
   if (!c) return false;
   db::Statement st(*c, "UPDATE push_devices SET last_seen_ms = ?, waiting = ? WHERE id = ?");
   return st.bind(1, now_ms).bind(2, waiting ? 1 : 0).bind(3, device_id).run();
 }
 
 bool PushStore::clear_waiting() {
-  auto c = pool_.acquire();
+  auto c = db_->acquire();
   return c && c->exec("UPDATE push_devices SET waiting = 0 WHERE waiting != 0");
 }
 
 std::optional<PushStore::Queued> PushStore::queue(int64_t user_id, const std::string& message,
                                                   const std::string& data_json, int64_t now_ms,
                                                   int64_t ttl_ms) {
-  auto c = pool_.acquire();
-  if (!c) return std::nullopt;
-  db::Transaction transaction(*c);
-  if (!transaction.ok()) return std::nullopt;
   Queued queued;
   const int64_t expires = now_ms + ttl_ms;
-  {
-    db::Statement st(*c,
-                     "INSERT INTO push_outbox (user_id, message, data, created_ms, expires_ms) "
-                     "VALUES (?, ?, ?, ?, ?)");
-    if (!st.bind(1, user_id)
-             .bind(2, message)
-             .bind(3, data_json)
-             .bind(4, now_ms)
-             .bind(5, expires)
-             .run()) {
-      return std::nullopt;
+  const bool done = db_->transact([&](db::Connection& c) {
+    {
+      db::Statement st(c,
+                       "INSERT INTO push_outbox (user_id, message, data, created_ms, expires_ms) "
+                       "VALUES (?, ?, ?, ?, ?) RETURNING id");
+      st.bind(1, user_id).bind(2, message).bind(3, data_json).bind(4, now_ms).bind(5, expires);
+      if (!st.next_row()) return false;
+      queued.outbox_id = st.integer(0);
     }
-    queued.outbox_id = st.last_insert_id();
-  }
-  {
-    // A device's "Group" tag alone is only what the device says; it routes when the
-    // device's latest successful login was this user's.
-    db::Statement st(*c,
-                     "INSERT INTO push_deliveries (device_id, outbox_id, expires_ms) "
-                     "SELECT d.id, ?, ? FROM push_devices d "
-                     "JOIN push_tags t ON t.device_id = d.id AND t.name = 'Group' AND t.value = ? "
-                     "WHERE (SELECT l.user_id FROM push_logins l WHERE l.push_user_id = "
-                     "d.push_user_id ORDER BY l.seq DESC LIMIT 1) = ?");
-    st.bind(1, queued.outbox_id).bind(2, expires).bind(3, std::to_string(user_id)).bind(4, user_id);
-    if (!st.run()) return std::nullopt;
-    queued.deliveries = st.changes();
-  }
-  if (!transaction.commit()) return std::nullopt;
+    {
+      // A device's "Group" tag alone is only what the device says; it routes when the
+      // device's latest successful login was this user's.
+      db::Statement st(c,
+                       "INSERT INTO push_deliveries (device_id, outbox_id, expires_ms) "
+                       "SELECT d.id, CAST(? AS BIGINT), CAST(? AS BIGINT) FROM push_devices d "
+                       "JOIN push_tags t ON t.device_id = d.id AND t.name = 'Group' AND "
+                       "t.value = ? WHERE (SELECT l.user_id FROM push_logins l WHERE "
+                       "l.push_user_id = d.push_user_id ORDER BY l.seq DESC LIMIT 1) = ?");
+      st.bind(1, queued.outbox_id).bind(2, expires).bind(3, std::to_string(user_id));
+      if (!st.bind(4, user_id).run()) return false;
+      queued.deliveries = st.changes();
+    }
+    // Instances on the same PostgreSQL database wake their polls when this commits; on
+    // SQLite they find it in the outbox on their next look.
+    return c.dialect() != db::Dialect::kPostgres ||
+           db::notify(c, kChannel, std::to_string(queued.outbox_id));
+  });
+  if (!done) return std::nullopt;
   return queued;
 }
 
 std::vector<Delivery> PushStore::deliveries(int64_t device_id, int64_t after, int64_t now_ms,
                                             size_t limit) {
   std::vector<Delivery> out;
-  auto c = pool_.acquire();
+  auto c = db_->acquire();
   if (!c) return out;
   db::Statement st(*c,
                    "SELECT d.id, o.message, o.data FROM push_deliveries d "
@@ -191,14 +196,14 @@ std::vector<Delivery> PushStore::deliveries(int64_t device_id, int64_t after, in
 
 bool PushStore::acknowledge(int64_t device_id, int64_t up_to) {
   if (up_to <= 0) return true;
-  auto c = pool_.acquire();
+  auto c = db_->acquire();
   if (!c) return false;
   db::Statement st(*c, "DELETE FROM push_deliveries WHERE device_id = ? AND id <= ?");
   return st.bind(1, device_id).bind(2, up_to).run();
 }
 
 std::optional<int64_t> PushStore::last_outbox_id() {
-  auto c = pool_.acquire();
+  auto c = db_->acquire();
   if (!c) return std::nullopt;
   db::Statement st(*c, "SELECT coalesce(max(id), 0) FROM push_outbox");
   if (!st.next_row()) return std::nullopt;
@@ -207,7 +212,7 @@ std::optional<int64_t> PushStore::last_outbox_id() {
 
 std::vector<int64_t> PushStore::devices_reached(int64_t outbox_after, int64_t outbox_up_to) {
   std::vector<int64_t> out;
-  auto c = pool_.acquire();
+  auto c = db_->acquire();
   if (!c) return out;
   db::Statement st(*c,
                    "SELECT DISTINCT device_id FROM push_deliveries "
@@ -218,28 +223,23 @@ std::vector<int64_t> PushStore::devices_reached(int64_t outbox_after, int64_t ou
 }
 
 bool PushStore::purge_expired(int64_t now_ms) {
-  auto c = pool_.acquire();
-  if (!c) return false;
-  db::Transaction transaction(*c);
-  if (!transaction.ok()) return false;
-  {
-    db::Statement st(*c, "DELETE FROM push_deliveries WHERE expires_ms <= ?");
-    if (!st.bind(1, now_ms).run()) return false;
-  }
-  {
+  return db_->transact([&](db::Connection& c) {
+    {
+      db::Statement st(c, "DELETE FROM push_deliveries WHERE expires_ms <= ?");
+      if (!st.bind(1, now_ms).run()) return false;
+    }
     // The newest outbox row stays, so the outbox's last id never goes back.
-    db::Statement st(*c,
+    db::Statement st(c,
                      "DELETE FROM push_outbox WHERE expires_ms <= ? AND id < "
                      "(SELECT max(id) FROM push_outbox) AND id NOT IN "
                      "(SELECT outbox_id FROM push_deliveries)");
-    if (!st.bind(1, now_ms).run()) return false;
-  }
-  return transaction.commit();
+    return st.bind(1, now_ms).run();
+  });
 }
 
 std::vector<DeviceListing> PushStore::devices() {
   std::vector<DeviceListing> out;
-  auto c = pool_.acquire();
+  auto c = db_->acquire();
   if (!c) return out;
   {
     db::Statement st(*c,

@@ -1,12 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "db/sqlite.h"
+#include "db/database.h"
 
 namespace kestrum::server::push {
 
@@ -41,7 +42,12 @@ enum class TagResult { kStored, kTooMany, kFailed };
 // per-device deliveries. Safe to use from several threads and processes at once.
 class PushStore {
  public:
-  explicit PushStore(std::string database_path) : pool_(std::move(database_path)) {}
+  explicit PushStore(std::shared_ptr<db::Database> database);
+  // The tables of the SQLite file at `database_path`.
+  explicit PushStore(const std::string& database_path);
+
+  // The channel a queued push is announced on, for instances that LISTEN (PostgreSQL).
+  static constexpr const char* kChannel = "kestrum_push";
 
   std::optional<DeviceCredential> create_device(int64_t now_ms);
   // The device of a credential, when the secret matches (compared in constant time).
@@ -77,7 +83,7 @@ class PushStore {
   std::vector<DeviceListing> devices();
 
  private:
-  db::ConnectionPool pool_;
+  std::shared_ptr<db::Database> db_;
 };
 
 // "Bearer PUSH_USER_ID.SECRET": the credential of a gateway request, or nothing.

@@ -74,6 +74,17 @@ class Store {
   virtual std::vector<NotificationRecord> notifications(int64_t user_id) = 0;
   virtual bool set_overview(int64_t master_id, const OverviewRecord& overview) = 0;
   virtual std::optional<OverviewRecord> overview(int64_t master_id) = 0;
+
+  // Login failures, counted where every instance sees them. `change` gets the rows of
+  // `keys` (a count of 0 for a missing one) and may change them; a count set to 0 drops
+  // the row. Read and written in one transaction, so concurrent attempts count one by one.
+  virtual bool change_login_failures(
+      const std::vector<FailureKey>& keys,
+      const std::function<void(std::vector<FailureCount>&)>& change) = 0;
+  virtual int login_failures(const FailureKey& key) = 0;
+  virtual std::optional<int64_t> login_failure_records() = 0;
+  // Drops rows whose last failure is before `last_before_ms`, then the oldest beyond `keep`.
+  virtual bool prune_login_failures(int64_t last_before_ms, size_t keep) = 0;
 };
 
 }  // namespace kestrum::server

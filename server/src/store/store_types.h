@@ -136,4 +136,15 @@ struct OverviewRecord {
 
 enum class Period { kLive, kPast };
 
+// Login failures are counted per (address, e-mail) pair and per e-mail.
+enum class FailureScope { kPair, kEmail };
+struct FailureKey {
+  FailureScope scope = FailureScope::kPair;
+  std::string key;
+};
+struct FailureCount {
+  int count = 0;
+  int64_t last_ms = 0;
+};
+
 }  // namespace kestrum::server

@@ -17,7 +17,7 @@
 #include "platform/loop.h"
 #include "platform/push/gateway_push_client.h"
 #include "push/push_gateway.h"
-#include "store/sqlite_store.h"
+#include "store/sql_store.h"
 #include "temp_dir.h"
 
 namespace kestrum {
@@ -38,7 +38,7 @@ class Gateway {
  public:
   Gateway(const std::string& folder, int port = 0) {
     std::string error;
-    users_ = server::SqliteStore::open(folder + "/kestrum.db", &error);
+    users_ = server::SqlStore::open(folder + "/kestrum.db", &error);
     store_ = std::make_unique<PushStore>(folder + "/kestrum.db");
     server::push::GatewayOptions options;
     options.app_id = kAppId;
@@ -81,7 +81,7 @@ class Gateway {
 
  private:
   SteadyWallClock clock_;
-  std::unique_ptr<server::SqliteStore> users_;
+  std::unique_ptr<server::SqlStore> users_;
   std::unique_ptr<PushStore> store_;
   std::unique_ptr<PushGateway> gateway_;
   std::unique_ptr<server::HttpServer> http_;

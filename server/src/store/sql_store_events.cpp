@@ -1,4 +1,4 @@
-#include "store/sqlite_store.h"
+#include "store/sql_store.h"
 
 namespace kestrum::server {
 namespace {
@@ -38,64 +38,59 @@ DayRecord read_day(const db::Statement& st) {
 
 }  // namespace
 
-std::optional<int64_t> SqliteStore::add_master(const MasterRecord& m) {
-  auto c = pool_.acquire();
-  if (!c) return std::nullopt;
-  db::Statement st(*c,
-                   "INSERT INTO masters (title, players_id, start_at, end_at, description) "
-                   "VALUES (?, ?, ?, ?, ?)");
-  st.bind(1, m.title).bind(2, m.players_id).bind(3, m.start_at).bind(4, m.end_at);
-  if (!st.bind(5, m.description).run()) return std::nullopt;
-  return st.last_insert_id();
+std::optional<int64_t> SqlStore::add_master(const MasterRecord& m) {
+  return inserted_id(
+      "INSERT INTO masters (title, players_id, start_at, end_at, description) "
+      "VALUES (?, ?, ?, ?, ?) RETURNING id",
+      [&](db::Statement& st) {
+        st.bind(1, m.title).bind(2, m.players_id).bind(3, m.start_at).bind(4, m.end_at);
+        st.bind(5, m.description);
+      });
 }
 
-std::optional<int64_t> SqliteStore::add_day(const DayRecord& d) {
-  auto c = pool_.acquire();
-  if (!c) return std::nullopt;
-  db::Statement st(*c, "INSERT INTO days (master_id, title, start_at, end_at) VALUES (?, ?, ?, ?)");
-  if (!st.bind(1, d.master_id).bind(2, d.title).bind(3, d.start_at).bind(4, d.end_at).run()) {
-    return std::nullopt;
-  }
-  return st.last_insert_id();
+std::optional<int64_t> SqlStore::add_day(const DayRecord& d) {
+  return inserted_id(
+      "INSERT INTO days (master_id, title, start_at, end_at) VALUES (?, ?, ?, ?) RETURNING id",
+      [&](db::Statement& st) {
+        st.bind(1, d.master_id).bind(2, d.title).bind(3, d.start_at).bind(4, d.end_at);
+      });
 }
 
-std::optional<int64_t> SqliteStore::add_project(const ProjectRecord& p) {
-  auto c = pool_.acquire();
-  if (!c) return std::nullopt;
-  db::Statement st(*c,
-                   "INSERT INTO projects (day_id, title, players_id, crew_code, start_at, "
-                   "end_at, address, map_link, checkin_time, description, kpi_target, "
-                   "pax_name, race_title, reject_name, promotion_name, remarks_name) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  st.bind(1, p.day_id).bind(2, p.title).bind(3, p.players_id).bind(4, p.crew_code);
-  st.bind(5, p.start_at).bind(6, p.end_at).bind(7, p.address).bind(8, p.map_link);
-  st.bind(9, p.checkin_time).bind(10, p.description).bind(11, p.kpi_target);
-  st.bind(12, p.pax_name).bind(13, p.race_title).bind(14, p.reject_name);
-  st.bind(15, p.promotion_name).bind(16, p.remarks_name);
-  if (!st.run()) return std::nullopt;
-  return st.last_insert_id();
+std::optional<int64_t> SqlStore::add_project(const ProjectRecord& p) {
+  return inserted_id(
+      "INSERT INTO projects (day_id, title, players_id, crew_code, start_at, "
+      "end_at, address, map_link, checkin_time, description, kpi_target, "
+      "pax_name, race_title, reject_name, promotion_name, remarks_name) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+      [&](db::Statement& st) {
+        st.bind(1, p.day_id).bind(2, p.title).bind(3, p.players_id).bind(4, p.crew_code);
+        st.bind(5, p.start_at).bind(6, p.end_at).bind(7, p.address).bind(8, p.map_link);
+        st.bind(9, p.checkin_time).bind(10, p.description).bind(11, p.kpi_target);
+        st.bind(12, p.pax_name).bind(13, p.race_title).bind(14, p.reject_name);
+        st.bind(15, p.promotion_name).bind(16, p.remarks_name);
+      });
 }
 
-bool SqliteStore::assign(int64_t project_id, int64_t user_id) {
-  auto c = pool_.acquire();
-  if (!c) return false;
-  db::Transaction tx(*c);
-  int64_t position = 1;
-  {
-    db::Statement st(*c,
-                     "SELECT COALESCE(MAX(position), 0) + 1 FROM assignments WHERE "
-                     "project_id = ?");
-    st.bind(1, project_id);
-    if (st.next_row()) position = st.integer(0);
-  }
-  db::Statement st(*c,
-                   "INSERT INTO assignments (project_id, user_id, position) VALUES (?, ?, ?) "
-                   "ON CONFLICT (project_id, user_id) DO NOTHING");
-  return st.bind(1, project_id).bind(2, user_id).bind(3, position).run() && tx.commit();
+bool SqlStore::assign(int64_t project_id, int64_t user_id) {
+  return db_->transact([&](db::Connection& c) {
+    int64_t position = 1;
+    {
+      db::Statement st(c,
+                       "SELECT COALESCE(MAX(position), 0) + 1 FROM assignments WHERE "
+                       "project_id = ?");
+      st.bind(1, project_id);
+      if (!st.next_row()) return false;
+      position = st.integer(0);
+    }
+    db::Statement st(c,
+                     "INSERT INTO assignments (project_id, user_id, position) VALUES (?, ?, ?) "
+                     "ON CONFLICT (project_id, user_id) DO NOTHING");
+    return st.bind(1, project_id).bind(2, user_id).bind(3, position).run();
+  });
 }
 
-bool SqliteStore::add_item(int64_t project_id, const ItemRecord& item) {
-  auto c = pool_.acquire();
+bool SqlStore::add_item(int64_t project_id, const ItemRecord& item) {
+  auto c = db_->acquire();
   if (!c) return false;
   db::Statement st(*c,
                    "INSERT INTO items (project_id, kind, title, max_quantity) VALUES (?, ?, ?, ?)");
@@ -103,7 +98,7 @@ bool SqliteStore::add_item(int64_t project_id, const ItemRecord& item) {
   return st.bind(3, item.title).bind(4, item.max_quantity).run();
 }
 
-std::vector<MasterRecord> SqliteStore::masters_of(int64_t user_id) {
+std::vector<MasterRecord> SqlStore::masters_of(int64_t user_id) {
   return rows(
       "SELECT m.id, m.title, m.players_id, m.start_at, m.end_at, m.description "
       "FROM masters m WHERE EXISTS (SELECT 1 FROM days d "
@@ -118,7 +113,7 @@ std::vector<MasterRecord> SqliteStore::masters_of(int64_t user_id) {
       });
 }
 
-std::vector<DayRecord> SqliteStore::days_of(int64_t user_id, int64_t master_id, Period period,
+std::vector<DayRecord> SqlStore::days_of(int64_t user_id, int64_t master_id, Period period,
                                             const std::string& today) {
   // A day is listed under a tab when one of the user's projects that day is live (or
   // past), so a day whose projects end on different days is reachable from both tabs.
@@ -138,7 +133,7 @@ std::vector<DayRecord> SqliteStore::days_of(int64_t user_id, int64_t master_id, 
       [&](db::Statement& st) { st.bind(1, master_id).bind(2, user_id).bind(3, today); }, read_day);
 }
 
-std::vector<ProjectRecord> SqliteStore::projects_of(int64_t user_id, int64_t master_id,
+std::vector<ProjectRecord> SqlStore::projects_of(int64_t user_id, int64_t master_id,
                                                     int64_t day_id, Period period,
                                                     const std::string& today) {
   static const std::string kWhere =
@@ -155,13 +150,13 @@ std::vector<ProjectRecord> SqliteStore::projects_of(int64_t user_id, int64_t mas
               read_project);
 }
 
-std::optional<ProjectRecord> SqliteStore::project(int64_t project_id) {
+std::optional<ProjectRecord> SqlStore::project(int64_t project_id) {
   static const std::string kSql = std::string(kProjectColumns) + "WHERE p.id = ?";
   return first_row(
       kSql.c_str(), [&](db::Statement& st) { st.bind(1, project_id); }, read_project);
 }
 
-ProjectTeam SqliteStore::team(int64_t project_id) {
+ProjectTeam SqlStore::team(int64_t project_id) {
   return {rows(
       "SELECT u.id, u.name, u.role FROM assignments a "
       "JOIN users u ON u.id = a.user_id WHERE a.project_id = ? ORDER BY a.position, u.id",
@@ -171,15 +166,15 @@ ProjectTeam SqliteStore::team(int64_t project_id) {
       })};
 }
 
-bool SqliteStore::assigned(int64_t user_id, int64_t project_id) {
-  auto c = pool_.acquire();
+bool SqlStore::assigned(int64_t user_id, int64_t project_id) {
+  auto c = db_->acquire();
   if (!c) return false;
   db::Statement st(*c, "SELECT 1 FROM assignments WHERE user_id = ? AND project_id = ?");
   st.bind(1, user_id).bind(2, project_id);
   return st.next_row();
 }
 
-std::vector<ItemRecord> SqliteStore::items(int64_t project_id) {
+std::vector<ItemRecord> SqlStore::items(int64_t project_id) {
   return rows(
       "SELECT kind, title, max_quantity FROM items WHERE project_id = ? ORDER BY id",
       [&](db::Statement& st) { st.bind(1, project_id); },

@@ -1,4 +1,4 @@
-#include "store/sqlite_store.h"
+#include "store/sql_store.h"
 
 namespace kestrum::server {
 namespace {
@@ -9,7 +9,7 @@ const char* kind_text(PhotoKind kind) {
 
 }  // namespace
 
-std::vector<DayValue> SqliteStore::day_values(int64_t project_id) {
+std::vector<DayValue> SqlStore::day_values(int64_t project_id) {
   return rows(
       "SELECT day_key, kind, title, value FROM day_values WHERE project_id = ? "
       "ORDER BY day_key, kind, title",
@@ -19,8 +19,8 @@ std::vector<DayValue> SqliteStore::day_values(int64_t project_id) {
       });
 }
 
-bool SqliteStore::save_day_value(const DayValueUpdate& u) {
-  auto c = pool_.acquire();
+bool SqlStore::save_day_value(const DayValueUpdate& u) {
+  auto c = db_->acquire();
   if (!c) return false;
   db::Statement st(*c,
                    "INSERT INTO day_values (project_id, day_key, kind, title, value, user_id, "
@@ -34,13 +34,11 @@ bool SqliteStore::save_day_value(const DayValueUpdate& u) {
   return st.bind(8, u.crew_code).bind(9, u.at_ms).run();
 }
 
-PhotoAdded SqliteStore::add_photo(const PhotoRecord& p) {
-  auto c = pool_.acquire();
-  if (!c) return PhotoAdded::kFailed;
-  db::Transaction transaction(*c);
-  if (!transaction.ok()) return PhotoAdded::kFailed;
+PhotoAdded SqlStore::add_photo(const PhotoRecord& p) {
+  bool added = false;
+  const bool done = db_->transact([&](db::Connection& c) {
   // The unique indexes on the photo's key decide between two copies arriving at once.
-  db::Statement st(*c,
+  db::Statement st(c,
                    "INSERT INTO photos (file, kind, project_id, user_id, day_key, label, "
                    "crew_code, players_id, created_ms, digest) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING");
@@ -52,15 +50,17 @@ PhotoAdded SqliteStore::add_photo(const PhotoRecord& p) {
   } else {
     st.bind(10, p.digest);
   }
-  if (!st.run()) return PhotoAdded::kFailed;
-  const bool added = st.changes() > 0;
-  if (!transaction.commit()) return PhotoAdded::kFailed;
+  if (!st.run()) return false;
+  added = st.changes() > 0;
+  return true;
+  });
+  if (!done) return PhotoAdded::kFailed;
   return added ? PhotoAdded::kAdded : PhotoAdded::kAlreadyStored;
 }
 
-bool SqliteStore::photo_key_taken(const PhotoRecord& p) {
+bool SqlStore::photo_key_taken(const PhotoRecord& p) {
   if (p.digest.empty()) return false;
-  auto c = pool_.acquire();
+  auto c = db_->acquire();
   if (!c) return false;
   // The kinds are written out so that each query is seen to fit its partial index.
   if (p.kind == PhotoKind::kCheckin) {
@@ -77,7 +77,7 @@ bool SqliteStore::photo_key_taken(const PhotoRecord& p) {
   return st.next_row();
 }
 
-std::vector<PhotoRecord> SqliteStore::photos(int64_t project_id, PhotoKind kind) {
+std::vector<PhotoRecord> SqlStore::photos(int64_t project_id, PhotoKind kind) {
   return rows(
       "SELECT file, user_id, day_key, label, crew_code, players_id, created_ms, digest "
       "FROM photos WHERE project_id = ? AND kind = ? ORDER BY created_ms, id",
@@ -98,16 +98,16 @@ std::vector<PhotoRecord> SqliteStore::photos(int64_t project_id, PhotoKind kind)
       });
 }
 
-bool SqliteStore::photo_exists(const std::string& file) {
-  auto c = pool_.acquire();
+bool SqlStore::photo_exists(const std::string& file) {
+  auto c = db_->acquire();
   if (!c) return false;
   db::Statement st(*c, "SELECT 1 FROM photos WHERE file = ?");
   st.bind(1, file);
   return st.next_row();
 }
 
-std::optional<std::vector<std::string>> SqliteStore::photo_files() {
-  auto c = pool_.acquire();
+std::optional<std::vector<std::string>> SqlStore::photo_files() {
+  auto c = db_->acquire();
   if (!c) return std::nullopt;
   db::Statement st(*c, "SELECT file FROM photos");
   std::vector<std::string> files;
@@ -116,16 +116,14 @@ std::optional<std::vector<std::string>> SqliteStore::photo_files() {
   return files;
 }
 
-std::optional<int64_t> SqliteStore::add_notification(int64_t user_id, const std::string& html,
-                                                     int64_t at_ms) {
-  auto c = pool_.acquire();
-  if (!c) return std::nullopt;
-  db::Statement st(*c, "INSERT INTO notifications (user_id, html, created_ms) VALUES (?, ?, ?)");
-  if (!st.bind(1, user_id).bind(2, html).bind(3, at_ms).run()) return std::nullopt;
-  return st.last_insert_id();
+std::optional<int64_t> SqlStore::add_notification(int64_t user_id, const std::string& html,
+                                                  int64_t at_ms) {
+  return inserted_id(
+      "INSERT INTO notifications (user_id, html, created_ms) VALUES (?, ?, ?) RETURNING id",
+      [&](db::Statement& st) { st.bind(1, user_id).bind(2, html).bind(3, at_ms); });
 }
 
-std::vector<NotificationRecord> SqliteStore::notifications(int64_t user_id) {
+std::vector<NotificationRecord> SqlStore::notifications(int64_t user_id) {
   return rows(
       "SELECT id, html, created_ms FROM notifications WHERE user_id = ? "
       "ORDER BY created_ms DESC, id DESC",
@@ -135,8 +133,8 @@ std::vector<NotificationRecord> SqliteStore::notifications(int64_t user_id) {
       });
 }
 
-bool SqliteStore::set_overview(int64_t master_id, const OverviewRecord& o) {
-  auto c = pool_.acquire();
+bool SqlStore::set_overview(int64_t master_id, const OverviewRecord& o) {
+  auto c = db_->acquire();
   if (!c) return false;
   db::Statement st(*c,
                    "INSERT INTO overviews (master_id, title, html) VALUES (?, ?, ?) "
@@ -145,7 +143,7 @@ bool SqliteStore::set_overview(int64_t master_id, const OverviewRecord& o) {
   return st.bind(1, master_id).bind(2, o.title).bind(3, o.html).run();
 }
 
-std::optional<OverviewRecord> SqliteStore::overview(int64_t master_id) {
+std::optional<OverviewRecord> SqlStore::overview(int64_t master_id) {
   return first_row(
       "SELECT title, html FROM overviews WHERE master_id = ?",
       [&](db::Statement& st) { st.bind(1, master_id); },

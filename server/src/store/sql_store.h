@@ -5,16 +5,21 @@
 #include <utility>
 #include <vector>
 
-#include "db/sqlite.h"
+#include "db/database.h"
 #include "store/store.h"
 
 namespace kestrum::server {
 
-// The embedded store: one SQLite file in WAL mode, a connection per concurrent thread.
-class SqliteStore final : public Store {
+// The store in SQL, the same statements on SQLite (the embedded default: one file in WAL
+// mode) and PostgreSQL (many instances on one database); where the dialects differ, the
+// statement is picked by the database's dialect.
+class SqlStore final : public Store {
  public:
-  // Opens or creates the database at `path` and brings its schema up to date.
-  static std::unique_ptr<SqliteStore> open(const std::string& path, std::string* error);
+  // Opens or creates the SQLite file at `path` and brings its schema up to date.
+  static std::unique_ptr<SqlStore> open(const std::string& path, std::string* error);
+  // The same on any database.
+  static std::unique_ptr<SqlStore> open(std::shared_ptr<db::Database> database,
+                                        std::string* error);
 
   std::optional<std::string> setting(const std::string& key) override;
   bool set_setting(const std::string& key, const std::string& value) override;
@@ -56,15 +61,25 @@ class SqliteStore final : public Store {
   bool set_overview(int64_t master_id, const OverviewRecord& overview) override;
   std::optional<OverviewRecord> overview(int64_t master_id) override;
 
+  bool change_login_failures(const std::vector<FailureKey>& keys,
+                             const std::function<void(std::vector<FailureCount>&)>& change) override;
+  int login_failures(const FailureKey& key) override;
+  std::optional<int64_t> login_failure_records() override;
+  bool prune_login_failures(int64_t last_before_ms, size_t keep) override;
+
+  db::Database& database() { return *db_; }
+  const std::shared_ptr<db::Database>& shared_database() const { return db_; }
+
  private:
-  explicit SqliteStore(std::string path) : pool_(std::move(path)) {}
+  explicit SqlStore(std::shared_ptr<db::Database> database) : db_(std::move(database)) {}
+  bool postgres() const { return db_->dialect() == db::Dialect::kPostgres; }
 
   // Runs a query on a pooled connection: `bind` sets its parameters and `read` turns each
   // row into a result. Nothing when the database cannot be reached.
   template <typename Bind, typename Read>
   auto rows(const char* sql, Bind bind, Read read) {
     std::vector<decltype(read(std::declval<const db::Statement&>()))> out;
-    auto c = pool_.acquire();
+    auto c = db_->acquire();
     if (!c) return out;
     db::Statement st(*c, sql);
     bind(st);
@@ -78,8 +93,13 @@ class SqliteStore final : public Store {
     if (all.empty()) return std::nullopt;
     return std::move(all.front());
   }
+  // Runs an INSERT ... RETURNING id: the new row's id.
+  template <typename Bind>
+  std::optional<int64_t> inserted_id(const char* sql, Bind bind) {
+    return first_row(sql, bind, [](const db::Statement& st) { return st.integer(0); });
+  }
 
-  db::ConnectionPool pool_;
+  std::shared_ptr<db::Database> db_;
 };
 
 // E-mail addresses compare without regard to ASCII case.
