@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
       });
     }
     case AdminCommand::kMigrate:
-      return with_data(folder, [](DataFolder& data, AdminIo io) { return admin_migrate(data, io); });
+      return with_data(folder,
+                       [](DataFolder& data, AdminIo io) { return admin_migrate(data, io); });
     case AdminCommand::kExport:
       return with_data(folder, [](DataFolder& data, AdminIo io) {
         return export_data(data, std::cout, io.err) ? 0 : 1;

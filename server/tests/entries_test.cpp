@@ -110,9 +110,12 @@ TEST_F(EntriesTest, TheClientsFileNameIsKeptAsALabelNeverAsAPath) {
   ASSERT_EQ(photos.size(), 1u);
   EXPECT_EQ(photos[0].label, "../../kestrum.db");
   EXPECT_TRUE(PhotoFiles::valid_name(photos[0].file));
-  EXPECT_TRUE(std::filesystem::exists(world.folder.str() + "/photos/" + photos[0].file));
+  EXPECT_EQ(world.photos->read(photos[0].file), tiny_jpeg());
   EXPECT_EQ(world.photo_folder_size(), 1u);
-  EXPECT_GT(std::filesystem::file_size(world.folder.str() + "/kestrum.db"), 0u);
+  if (!world.postgres()) {
+    EXPECT_TRUE(std::filesystem::exists(world.folder.str() + "/photos/" + photos[0].file));
+    EXPECT_GT(std::filesystem::file_size(world.folder.str() + "/kestrum.db"), 0u);
+  }
 }
 
 }  // namespace

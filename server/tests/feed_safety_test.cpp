@@ -101,7 +101,8 @@ TEST_F(FeedSafetyTest, AnEntryAFeedCannotCarryIsRefusedAndStoredNowhere) {
 }
 
 TEST_F(FeedSafetyTest, ARowStoredBeforeTheCheckIsWrittenReplacedNotCutOrBroken) {
-  // As an older server stored it, bypassing the endpoint's check.
+  // As an older server stored it, bypassing the endpoint's check: only SQLite has such rows.
+  if (world.postgres()) GTEST_SKIP() << "PostgreSQL text holds no NUL; no older server wrote it";
   const std::string stored = std::string("before\0after\x01 \xEF\xBF\xBF end", 21);
   DayValueUpdate update{world.ids.running_project,
                         {"2025-03-14", "feedback", "", stored},

@@ -6,19 +6,22 @@
 #include <filesystem>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include "auth/password.h"
 #include "demo/demo_pictures.h"
+#include "postgres_support.h"
 
 #include <pugixml.hpp>
 
 namespace kestrum::server::testing {
 
-TestWorld::TestWorld() : clock(local_wall_ms(CivilDate{2025, 3, 14}, 12, 0)) {
+TestWorld::TestWorld(Backend backend) : clock(local_wall_ms(CivilDate{2025, 3, 14}, 12, 0)) {
   PasswordHasher::init();
   std::string error;
-  store = SqlStore::open(folder.str() + "/kestrum.db", &error);
-  photos = std::make_unique<PhotoFiles>(folder.str() + "/photos");
-  photos->prepare();
+  const bool on_postgres =
+      backend == Backend::kPostgres || (backend == Backend::kDefault && postgres_run());
+  data = DataFolder::open(folder.str(), &error, on_postgres ? fresh_postgres_schema() : "", 8);
+  if (!data) ADD_FAILURE() << error;
   login = std::make_unique<LoginService>(*store, clock, ThrottlePolicy{});
   service = std::make_unique<Service>(
       ServiceContext{*store, *photos, clock, *login, "http://photos.test", logged.sink()});
@@ -38,6 +41,7 @@ Reply TestWorld::call_from(const std::string& client, const std::string& endpoin
 }
 
 size_t TestWorld::photo_folder_size() const {
+  if (postgres()) return photos->entries().value_or(std::vector<PhotoStore::Entry>{}).size();
   const std::filesystem::directory_iterator files(folder.str() + "/photos");
   return static_cast<size_t>(std::distance(begin(files), end(files)));
 }

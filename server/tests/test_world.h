@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "auth/login_service.h"
+#include "cli/data_folder.h"
 #include "http/service.h"
 #include "photos/photo_files.h"
 #include "store/sql_store.h"
@@ -66,20 +67,27 @@ inline constexpr const char* kCrewPassword = "CREW.PASS1";
 // A store, photo folder and service in a temporary folder, seeded with the world above.
 class TestWorld {
  public:
-  TestWorld();
+  // On SQLite in a temporary folder, or on PostgreSQL in a schema of its own when this is
+  // a PostgreSQL run (or `backend` asks for it).
+  enum class Backend { kDefault, kSqlite, kPostgres };
+  explicit TestWorld(Backend backend = Backend::kDefault);
   CivilDate today() const { return CivilDate{2025, 3, 14}; }
   Reply call(const std::string& endpoint, const std::string& query, const std::string& body = "");
   // The same as it arrives over HTTP from the client address `client`.
   Reply call_from(const std::string& client, const std::string& endpoint, const std::string& query,
                   const std::string& body = "");
-  // How many files the photo folder holds, the server's or not.
+  // How many photos are kept: the files in the photo folder, the server's or not; with
+  // PostgreSQL the photo rows.
   size_t photo_folder_size() const;
+  // The world is on PostgreSQL (a run of tests/with_postgres) rather than SQLite.
+  bool postgres() const { return data.postgres.has_value(); }
 
   TempFolder folder;
   FixedClock clock;
   LoggedLines logged;
-  std::unique_ptr<SqlStore> store;
-  std::unique_ptr<PhotoFiles> photos;
+  DataFolder data;
+  std::unique_ptr<SqlStore>& store = data.store;
+  std::unique_ptr<PhotoStore>& photos = data.photos;
   std::unique_ptr<LoginService> login;
   std::unique_ptr<Service> service;
   WorldIds ids;

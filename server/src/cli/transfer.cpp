@@ -298,7 +298,8 @@ bool export_data(DataFolder& data, std::ostream& out, std::ostream& err) {
     files.digest.add(line);
     out << "{\"photo\":" << line << "}\n";
   }
-  out << Json{{"summary", summary_of(tallies)}}.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+  out << Json{{"summary", summary_of(tallies)}}.dump(-1, ' ', false, Json::error_handler_t::replace)
+      << "\n";
   out.flush();
   if (!out) {
     err << "cannot write the export\n";

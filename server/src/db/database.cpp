@@ -110,7 +110,8 @@ Database::Lease Database::acquire() {
       return Lease(this, std::move(connection));
     }
     if (limit_ == 0 || in_use_ < limit_) break;
-    if (!returned_.wait_until(lock, deadline, [this] { return !idle_.empty() || in_use_ < limit_; })) {
+    if (!returned_.wait_until(lock, deadline,
+                              [this] { return !idle_.empty() || in_use_ < limit_; })) {
       note_unavailable();
       return Lease(nullptr, nullptr);
     }

@@ -54,8 +54,9 @@ class PgPrepared final : public Prepared {
         present_(static_cast<size_t>(parameters), false),
         formats_(static_cast<size_t>(parameters), 0) {}
 
+  // PostgreSQL text holds no NUL: refused, never cut short.
   bool bind_text(int index, std::string_view text) override {
-    return set(index, std::string(text), 0);
+    return text.find('\0') == std::string_view::npos && set(index, std::string(text), 0);
   }
   bool bind_blob(int index, std::string_view bytes) override {
     return set(index, std::string(bytes), 1);

@@ -43,9 +43,9 @@ struct ServiceContext {
   PhotoStore& photos;
   const WallClock& clock;
   LoginService& login;
-  std::string public_url;      // base of photo addresses, no trailing "/"
-  LogLine log = {};            // what the service did on its own, such as a recognised retry
-  Metrics* metrics = nullptr;  // the operator's counters, where the server keeps them
+  std::string public_url;            // base of photo addresses, no trailing "/"
+  LogLine log = {};                  // what the service did on its own, such as a recognised retry
+  Metrics* metrics = nullptr;        // the operator's counters, where the server keeps them
   db::Database* database = nullptr;  // for the operator's paths: the back end and its pool
 
   void count(ServerEvent event) const {

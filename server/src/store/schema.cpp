@@ -157,7 +157,6 @@ CREATE INDEX IF NOT EXISTS push_deliveries_by_device ON push_deliveries (device_
 CREATE INDEX IF NOT EXISTS push_deliveries_by_outbox ON push_deliveries (outbox_id);
 )sql";
 
-
 // The same tables in PostgreSQL as they stand at schema version 1, when this back end came:
 // 64-bit integers throughout (times are milliseconds), identity columns for the ids.
 const char* const kPostgresBase = R"sql(
@@ -372,8 +371,9 @@ const char* step_sql(const Migration& migration, db::Dialect dialect) {
 }
 
 std::string newer_database(int version) {
-  return "the database has schema version " + std::to_string(version) + ", newer than this server's " +
-         std::to_string(kSchemaVersion) + "; run the kestrum-server that made it, or a newer one";
+  return "the database has schema version " + std::to_string(version) +
+         ", newer than this server's " + std::to_string(kSchemaVersion) +
+         "; run the kestrum-server that made it, or a newer one";
 }
 
 bool run_steps(db::Connection& connection, int from, std::string* error) {

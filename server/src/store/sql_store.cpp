@@ -86,10 +86,11 @@ bool SqlStore::change_login_failures(
         if (!st.bind(1, scope_text(keys[i].scope)).bind(2, keys[i].key).run()) return false;
         continue;
       }
-      db::Statement st(c,
-                       "INSERT INTO login_throttle (scope, key, count, last_ms) VALUES (?, ?, ?, ?) "
-                       "ON CONFLICT (scope, key) DO UPDATE SET count = excluded.count, "
-                       "last_ms = excluded.last_ms");
+      db::Statement st(
+          c,
+          "INSERT INTO login_throttle (scope, key, count, last_ms) VALUES (?, ?, ?, ?) "
+          "ON CONFLICT (scope, key) DO UPDATE SET count = excluded.count, "
+          "last_ms = excluded.last_ms");
       st.bind(1, scope_text(keys[i].scope)).bind(2, keys[i].key);
       if (!st.bind(3, counts[i].count).bind(4, counts[i].last_ms).run()) return false;
     }

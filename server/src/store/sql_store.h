@@ -18,8 +18,7 @@ class SqlStore final : public Store {
   // Opens or creates the SQLite file at `path` and brings its schema up to date.
   static std::unique_ptr<SqlStore> open(const std::string& path, std::string* error);
   // The same on any database.
-  static std::unique_ptr<SqlStore> open(std::shared_ptr<db::Database> database,
-                                        std::string* error);
+  static std::unique_ptr<SqlStore> open(std::shared_ptr<db::Database> database, std::string* error);
 
   std::optional<std::string> setting(const std::string& key) override;
   bool set_setting(const std::string& key, const std::string& value) override;
@@ -61,8 +60,9 @@ class SqlStore final : public Store {
   bool set_overview(int64_t master_id, const OverviewRecord& overview) override;
   std::optional<OverviewRecord> overview(int64_t master_id) override;
 
-  bool change_login_failures(const std::vector<FailureKey>& keys,
-                             const std::function<void(std::vector<FailureCount>&)>& change) override;
+  bool change_login_failures(
+      const std::vector<FailureKey>& keys,
+      const std::function<void(std::vector<FailureCount>&)>& change) override;
   int login_failures(const FailureKey& key) override;
   std::optional<int64_t> login_failure_records() override;
   bool prune_login_failures(int64_t last_before_ms, size_t keep) override;

@@ -114,7 +114,7 @@ std::vector<MasterRecord> SqlStore::masters_of(int64_t user_id) {
 }
 
 std::vector<DayRecord> SqlStore::days_of(int64_t user_id, int64_t master_id, Period period,
-                                            const std::string& today) {
+                                         const std::string& today) {
   // A day is listed under a tab when one of the user's projects that day is live (or
   // past), so a day whose projects end on different days is reachable from both tabs.
   // Live days soonest first; past days most recent first.
@@ -133,9 +133,8 @@ std::vector<DayRecord> SqlStore::days_of(int64_t user_id, int64_t master_id, Per
       [&](db::Statement& st) { st.bind(1, master_id).bind(2, user_id).bind(3, today); }, read_day);
 }
 
-std::vector<ProjectRecord> SqlStore::projects_of(int64_t user_id, int64_t master_id,
-                                                    int64_t day_id, Period period,
-                                                    const std::string& today) {
+std::vector<ProjectRecord> SqlStore::projects_of(int64_t user_id, int64_t master_id, int64_t day_id,
+                                                 Period period, const std::string& today) {
   static const std::string kWhere =
       "JOIN assignments a ON a.project_id = p.id "
       "WHERE a.user_id = ? AND d.master_id = ? AND p.day_id = ? ";

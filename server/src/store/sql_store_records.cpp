@@ -37,22 +37,22 @@ bool SqlStore::save_day_value(const DayValueUpdate& u) {
 PhotoAdded SqlStore::add_photo(const PhotoRecord& p) {
   bool added = false;
   const bool done = db_->transact([&](db::Connection& c) {
-  // The unique indexes on the photo's key decide between two copies arriving at once.
-  db::Statement st(c,
-                   "INSERT INTO photos (file, kind, project_id, user_id, day_key, label, "
-                   "crew_code, players_id, created_ms, digest) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING");
-  st.bind(1, p.file).bind(2, kind_text(p.kind)).bind(3, p.project_id).bind(4, p.user_id);
-  st.bind(5, p.day_key).bind(6, p.label).bind(7, p.crew_code).bind(8, p.players_id);
-  st.bind(9, p.created_ms);
-  if (p.digest.empty()) {
-    st.bind_null(10);
-  } else {
-    st.bind(10, p.digest);
-  }
-  if (!st.run()) return false;
-  added = st.changes() > 0;
-  return true;
+    // The unique indexes on the photo's key decide between two copies arriving at once.
+    db::Statement st(c,
+                     "INSERT INTO photos (file, kind, project_id, user_id, day_key, label, "
+                     "crew_code, players_id, created_ms, digest) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING");
+    st.bind(1, p.file).bind(2, kind_text(p.kind)).bind(3, p.project_id).bind(4, p.user_id);
+    st.bind(5, p.day_key).bind(6, p.label).bind(7, p.crew_code).bind(8, p.players_id);
+    st.bind(9, p.created_ms);
+    if (p.digest.empty()) {
+      st.bind_null(10);
+    } else {
+      st.bind(10, p.digest);
+    }
+    if (!st.run()) return false;
+    added = st.changes() > 0;
+    return true;
   });
   if (!done) return PhotoAdded::kFailed;
   return added ? PhotoAdded::kAdded : PhotoAdded::kAlreadyStored;
