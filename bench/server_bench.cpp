@@ -26,25 +26,10 @@
 #include "demo/demo_seed.h"
 #include "http/http_server.h"
 #include "util/civil_date.h"
+#include "wrk_client.h"
 
 namespace kestrum::server {
 namespace {
-
-struct Running {
-  std::unique_ptr<HttpServer> http;
-  std::thread thread;
-  int port = 0;
-
-  void start(std::unique_ptr<HttpServer> server) {
-    http = std::move(server);
-    port = http->bind("127.0.0.1", 0).value_or(0);
-    thread = std::thread([this] { http->run(); });
-  }
-  ~Running() {
-    if (http) http->stop();
-    if (thread.joinable()) thread.join();
-  }
-};
 
 // The demo in a temporary folder behind the server, and the fixed-body floor beside it.
 struct Bench {
@@ -81,65 +66,12 @@ struct Bench {
     std::filesystem::remove_all(folder, ignored);
   }
 
-  // The crew's live day with the most projects, and one of its gallery photos.
   void pick_targets() {
-    const auto crew = demo_accounts(*data.store)[2].id;
-    const std::string today = local_date(clock.now_ms()).key();
-    size_t most = 0;
-    for (const auto& m : data.store->masters_of(crew)) {
-      for (const auto& d : data.store->days_of(crew, m.id, Period::kLive, today)) {
-        const auto projects = data.store->projects_of(crew, m.id, d.id, Period::kLive, today);
-        if (projects.size() <= most) continue;
-        most = projects.size();
-        listing = "/kestrum/list.php?idNum=" + std::to_string(crew) +
-                  "&barName=live&idDate=" + std::to_string(d.id) +
-                  "&idMaster=" + std::to_string(m.id) + "&1741953600000";
-        for (const auto& p : projects) {
-          const auto photos = data.store->photos(p.id, PhotoKind::kGallery);
-          if (!photos.empty()) photo = "/kestrum/photos/" + photos[0].file;
-        }
-      }
-    }
+    const DemoTargets targets = demo_targets(*data.store, clock);
+    listing = targets.listing;
+    photo = targets.photo;
   }
 };
-
-struct WrkResult {
-  double requests_per_second = 0;
-  long errors = 0;  // socket errors, time-outs and answers other than 2xx/3xx
-};
-
-long number_after(const std::string& text, const std::string& label) {
-  const size_t at = text.find(label);
-  return at == std::string::npos ? 0 : std::atol(text.c_str() + at + label.size());
-}
-
-WrkResult wrk(int port, const std::string& target, int connections, int seconds, bool answers_404) {
-  const int threads = std::min(connections, 4);
-  const std::string command = "wrk -t" + std::to_string(threads) + " -c" +
-                              std::to_string(connections) + " -d" + std::to_string(seconds) +
-                              "s 'http://127.0.0.1:" + std::to_string(port) + target + "' 2>&1";
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  WrkResult result;
-  const size_t at = out.find("Requests/sec:");
-  if (at != std::string::npos) result.requests_per_second = std::atof(out.c_str() + at + 13);
-  if (!answers_404) result.errors = number_after(out, "Non-2xx or 3xx responses:");
-  const size_t socket_errors = out.find("Socket errors:");
-  if (socket_errors != std::string::npos) {
-    const std::string line =
-        out.substr(socket_errors, out.find('\n', socket_errors) - socket_errors);
-    for (const char* kind : {"connect ", "read ", "write ", "timeout "}) {
-      result.errors += number_after(line, kind);
-    }
-  }
-  if (at == std::string::npos) std::fprintf(stderr, "wrk said:\n%s\n", out.c_str());
-  return result;
-}
 
 struct Case {
   std::string name;
@@ -149,12 +81,6 @@ struct Case {
   bool crowd = false;
   bool answers_404 = false;
 };
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
 
 }  // namespace
 }  // namespace kestrum::server
