@@ -80,7 +80,9 @@ struct Case {
 int main(int argc, char** argv) {
   using namespace kestrum::server;
   if (!std::getenv("PGHOST")) {
-    std::vector<char*> again = {const_cast<char*>("pg_virtualenv"), argv[0]};
+    // -t: a cluster in a temporary folder even as root.
+    std::vector<char*> again = {const_cast<char*>("pg_virtualenv"), const_cast<char*>("-t"),
+                                argv[0]};
     for (int i = 1; i < argc; ++i) again.push_back(argv[i]);
     again.push_back(nullptr);
     execvp("pg_virtualenv", again.data());
