@@ -17,8 +17,7 @@ void TapRule::check_Press(const PointerEvent& event) {
 }
 
 void TapRule::check_Move(const PointerEvent& event) {
-  const double dy = event.stage.y - currentY_;
-  if (dy > kDragThreshold || dy < -kDragThreshold) scrolling_ = true;
+  if (beyond_tap_slop(event.stage.y - currentY_)) scrolling_ = true;
 }
 
 void TapRule::unbind_move() {

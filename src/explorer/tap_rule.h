@@ -9,12 +9,11 @@ namespace kestrum {
 class Stage;
 
 // Tells a tap on the content from the start of a scroll. A press on a tappable element
-// records the pointer's y and clears the drag flag; a move of more than 5 px up or down
-// sets it, and it stays set until the next such press. A tappable element acts on release
+// records the pointer's y and clears the drag flag; a move past the tap slop (kTapSlop) up
+// or down sets it, and it stays set until the next such press. A tappable element acts on release
 // and does nothing while the flag is set.
 class TapRule {
  public:
-  static constexpr double kDragThreshold = 5;
   using Handler = std::function<void(const PointerEvent&)>;
 
   explicit TapRule(Stage& stage);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/text_input.h"
 #include "records/graph.h"
 #include "records/report.h"
 #include "records/report_header.h"
@@ -180,6 +181,39 @@ TEST_F(DayPagesTest, SalesPageBuildsEditableDaysAndSendsARow) {
   back_to_project();
   EXPECT_TRUE(answer("update_quantity.php", "ok"));
   advance(3000);
+}
+
+// A scroll that starts on a row's box moves the page and leaves the typed, unsent value in
+// the box; a tap on the box still focuses (and so empties) it.
+TEST_F(DayPagesTest, AScrollStartingOnABoxKeepsItsTypedValue) {
+  open_sales();
+  answer("sales_sku_record.php", "<report>" + day("1") + day("2") + "</report>");
+  advance(600);
+  auto* block = dynamic_cast<SalesSKU*>(blocks("SalesSKU").at(0));
+  ASSERT_NE(block, nullptr);
+  auto* row = dynamic_cast<SalesRow*>(block->arrayHolder.at(0));
+  ASSERT_NE(row, nullptr);
+  TextInput& box = *row->quantity;
+  tap(box);
+  type("42");
+  blur();
+  ASSERT_EQ(box.text(), "42");
+
+  const Rect at = box.stage_bounds();
+  const double x = at.x + at.width / 2;
+  const double y = at.y + at.height / 2;
+  press(x, y);
+  for (int step = 1; step <= 10; ++step) move(x, y - 10 * step);
+  advance(500);  // held still: no fling
+  release(x, y - 100);
+  EXPECT_EQ(stage.focus(), nullptr);
+  EXPECT_EQ(box.text(), "42");
+  ASSERT_NE(explorer().scroller(), nullptr);
+  EXPECT_GT(explorer().scroller()->offset(), 0);
+
+  tap(box);
+  EXPECT_EQ(stage.focus(), &box);
+  EXPECT_EQ(box.text(), "");
 }
 
 }  // namespace

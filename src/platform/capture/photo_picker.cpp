@@ -216,7 +216,7 @@ void PhotoPicker::thumbnail_arrived(size_t index, DecodeResult& result) {
 
 void PhotoPicker::choose(size_t index, Point released_at) {
   // A drag that ends on a tile is a scroll, not a choice.
-  if (std::abs(released_at.y - pressed_at_.y) > TouchScroller::kTouchSlop) return;
+  if (beyond_tap_slop(released_at.y - pressed_at_.y)) return;
   if (index >= tiles_.size() || tiles_[index].state == TileState::kBroken) return;
   auto item = std::make_shared<FileMediaItem>(loop_, reader_, files_[index].path, kMaxMediaBytes);
   // After the tap has finished running through the sheet's nodes.

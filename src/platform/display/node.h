@@ -17,6 +17,14 @@ class Node;
 class Stage;
 struct PaintContext;
 
+// A finger that has moved no farther than this up or down since its press (stage pixels)
+// still taps; past it, it drags and the content scrolls. Sideways movement does not count:
+// the content only scrolls vertically. 5 px is still a tap, 6 px is a drag.
+inline constexpr double kTapSlop = 5;
+inline bool beyond_tap_slop(double dy) {
+  return dy > kTapSlop || dy < -kTapSlop;
+}
+
 // One pointer event as a listener sees it.
 struct PointerEvent {
   Point stage;              // where the pointer is, in stage coordinates

@@ -180,13 +180,23 @@ void Stage::press_pointer(double x, double y) {
   // Bubbled over a copy: a listener may release the pointer, which empties the chain.
   const Chain chain = pressed_;
   bubble(chain, &NodeAccess::press, pointer_);
-  // The press listeners may have torn the target down; focus only what still stands.
+  // The press listeners may have torn the target down; an input that still stands waits
+  // for the release to tell a tap from a drag.
   TextInput* input = dynamic_cast<TextInput*>(weak_target.get());
-  set_focus(input && input->stage() == this ? input : nullptr);
+  press_y_ = y;
+  press_dragged_ = false;
+  press_on_input_ = input && input->stage() == this;
+  if (press_on_input_) {
+    pressed_input_ = weak_static_cast<TextInput>(input->weak_ptr());
+  } else {
+    pressed_input_.reset();
+    set_focus(nullptr);
+  }
 }
 
 void Stage::move_pointer(double x, double y) {
   pointer_ = {x, y};
+  if (pointer_down_ && beyond_tap_slop(y - press_y_)) press_dragged_ = true;
   if (move_.empty()) return;
   PointerEvent e{pointer_, hit_test(pointer_), this};
   move_.emit(e);
@@ -206,6 +216,10 @@ void Stage::release_pointer(double x, double y) {
   for (const WeakPtr<Node>& weak : pressed)
     if (Node* node = weak.get()) NodeAccess::set_pressed(*node, false);
   Chain released = chain_of(hit_test(pointer_));
+  if (was_down) {
+    if (beyond_tap_slop(y - press_y_)) press_dragged_ = true;
+    focus_on_release(released);
+  }
   bubble(released, &NodeAccess::release, pointer_);
   if (!was_down) return;
   // The tap goes to the deepest node on both chains that is still alive and on this stage.
@@ -221,6 +235,20 @@ void Stage::release_pointer(double x, double y) {
     bubble(tap_chain, &NodeAccess::tap, pointer_);
     return;
   }
+}
+
+// A tap on the pressed input focuses it. A drag that starts on it must not: a field may
+// change its text when it gains the focus, and a scroll is no reason to. The drag still
+// blurs another field, as a press anywhere else does; the focused field itself keeps it.
+void Stage::focus_on_release(const std::vector<WeakPtr<Node>>& released) {
+  if (!press_on_input_) return;
+  press_on_input_ = false;
+  TextInput* input = pressed_input_.get();
+  pressed_input_.reset();
+  if (input != nullptr && input == focus()) return;
+  const bool on_input = std::any_of(released.begin(), released.end(),
+                                    [&](const WeakPtr<Node>& r) { return r.get() == input; });
+  set_focus(on_input && !press_dragged_ ? input : nullptr);
 }
 
 // ---- keyboard and focus -------------------------------------------------------------

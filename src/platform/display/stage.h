@@ -57,8 +57,10 @@ class Stage : public Node {
 
   // Pointer input (one finger or the mouse). Press and release go to the topmost shown,
   // touchable node under the point and bubble up to the stage; a release on the node that
-  // took the press (or inside it) is also a tap on the deepest node that got both. A press
-  // on a text input focuses it, a press anywhere else blurs the focused one.
+  // took the press (or inside it) is also a tap on the deepest node that got both.
+  // Focus: a tap on a text input focuses it; a press anywhere else blurs the focused one.
+  // A press on an input leaves the focus alone until the finger lifts: a drag that starts
+  // there (past kTapSlop) scrolls and focuses nothing, and only blurs another field.
   void press(double x, double y);
   void move(double x, double y);
   void release(double x, double y);
@@ -124,6 +126,7 @@ class Stage : public Node {
   void subtree_removed(Node* subtree);
   void check_focus();
   void tap_as_pointer(Node& target);
+  void focus_on_release(const std::vector<WeakPtr<Node>>& released);
   Node* hit(Node* node, Point local);
   // The pointer itself, whoever drives it.
   void press_pointer(double x, double y);
@@ -148,6 +151,12 @@ class Stage : public Node {
   Point pointer_;
   // The press chain, target up to the stage.
   std::vector<WeakPtr<Node>> pressed_;
+  // The input that took the press, which a tap focuses, and whether the finger has since
+  // moved past the tap slop.
+  bool press_on_input_ = false;
+  WeakPtr<TextInput> pressed_input_;
+  double press_y_ = 0;
+  bool press_dragged_ = false;
   WeakPtr<TextInput> focus_;
   bool focus_held_ = false;  // set while focus_ was given: tells a dead focus from none
 };

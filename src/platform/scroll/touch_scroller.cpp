@@ -107,10 +107,11 @@ void TouchScroller::on_move(const PointerEvent& e) {
   velocity_.add(loop_.now_ms(), p->y);
   if (!dragging_) {
     const double dy = p->y - press_y_;
-    if (std::abs(dy) <= kTouchSlop) return;
+    // Within the slop the finger is still tapping and moves nothing.
+    if (!beyond_tap_slop(dy)) return;
     // Start from where the slop was crossed, so the content does not jump.
     dragging_ = true;
-    anchor_y_ = press_y_ + (dy > 0 ? kTouchSlop : -kTouchSlop);
+    anchor_y_ = press_y_ + (dy > 0 ? kTapSlop : -kTapSlop);
     anchor_offset_ = offset_;
   }
   follow(p->y);

@@ -37,9 +37,6 @@ struct WheelEvent;
 // time between moves, so moves at one instant (the driver's) give no fling.
 class TouchScroller {
  public:
-  // A finger that moves no farther than this (stage pixels, up or down) is still a tap and
-  // moves nothing; past it the content follows.
-  static constexpr double kTouchSlop = 5;
   // Throws slower than this (pixels per second) just stop; faster ones are capped.
   static constexpr double kMinFlingSpeed = 60;
   static constexpr double kMaxFlingSpeed = 8000;
@@ -72,7 +69,7 @@ class TouchScroller {
   // Jumps to an offset (clamped to the range), ending any fling or wheel step.
   void scroll_to(double offset);
 
-  // A finger holds the content and has moved it past the slop.
+  // A finger holds the content and has moved it past the tap slop (kTapSlop).
   bool dragging() const { return dragging_; }
   // A fling or a wheel step is under way (the scroller has a frame listener).
   bool moving() const { return frame_ != 0; }

@@ -62,7 +62,7 @@ class InputTest : public ::testing::Test {
   std::vector<std::string> log;
 };
 
-TEST_F(InputTest, PressFocusesMovesAndBlurs) {
+TEST_F(InputTest, TapFocusesMovesAndBlurs) {
   tap(10, 10);
   EXPECT_EQ(stage.focus(), email);
   tap(10, 110);
@@ -76,6 +76,92 @@ TEST_F(InputTest, PressFocusesMovesAndBlurs) {
   log.clear();
   tap(10, 10);  // pressing the focused field again changes nothing
   EXPECT_TRUE(log.empty());
+}
+
+// Only a tap focuses a field: a drag that starts on one (a scroll) leaves it as it was,
+// and a press elsewhere still blurs. The email field spans y 0..40, the password 100..140.
+TEST_F(InputTest, ATapFocusesAFieldAndADragStartingOnItDoesNot) {
+  struct Step {
+    double x, y;
+  };
+  struct Case {
+    const char* what;
+    TextInput* focused_before;
+    Step press;
+    std::vector<Step> moves;
+    Step release;
+    TextInput* focused_after;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"still", nullptr, {10, 20}, {}, {10, 20}, email, {"in:email_field", "focus:email_field"}},
+      {"5 px is still a tap",
+       nullptr,
+       {10, 20},
+       {{10, 25}},
+       {10, 25},
+       email,
+       {"in:email_field", "focus:email_field"}},
+      {"sideways does not count",
+       nullptr,
+       {10, 20},
+       {{200, 20}},
+       {200, 20},
+       email,
+       {"in:email_field", "focus:email_field"}},
+      {"6 px is a drag", nullptr, {10, 20}, {{10, 26}}, {10, 26}, nullptr, {}},
+      {"a drag back to the start", nullptr, {10, 20}, {{10, 35}, {10, 20}}, {10, 20}, nullptr, {}},
+      {"a release far off without moves", nullptr, {10, 5}, {}, {10, 35}, nullptr, {}},
+      {"a drag onto the other field",
+       nullptr,
+       {10, 30},
+       {{10, 70}, {10, 110}},
+       {10, 110},
+       nullptr,
+       {}},
+      {"the focused field keeps it through a drag",
+       email,
+       {10, 20},
+       {{10, 120}},
+       {10, 120},
+       email,
+       {}},
+      {"a tap moves it in one step",
+       email,
+       {10, 120},
+       {},
+       {10, 120},
+       password,
+       {"out:email_field", "in:password_field", "focus:password_field"}},
+      {"a drag on another field only blurs",
+       email,
+       {10, 120},
+       {{10, 60}},
+       {10, 60},
+       nullptr,
+       {"out:email_field", "focus:none"}},
+      {"a press elsewhere blurs at once",
+       email,
+       {10, 500},
+       {},
+       {10, 500},
+       nullptr,
+       {"out:email_field", "focus:none"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stage.set_focus(c.focused_before);
+    log.clear();
+    stage.press(c.press.x, c.press.y);
+    for (const Step& m : c.moves) stage.move(m.x, m.y);
+    stage.release(c.release.x, c.release.y);
+    EXPECT_EQ(stage.focus(), c.focused_after);
+    EXPECT_EQ(log, c.log);
+  }
+  // The blur comes with the press, before the finger lifts.
+  stage.set_focus(email);
+  stage.press(10, 500);
+  EXPECT_EQ(stage.focus(), nullptr);
+  stage.release(10, 500);
 }
 
 TEST_F(InputTest, TypingGoesThroughTheSetToTheFocusedField) {
