@@ -1,7 +1,6 @@
 #include "platform/capture/photo_picker.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/capture/capture_sheet.h"
 #include "platform/capture/file_bytes.h"
