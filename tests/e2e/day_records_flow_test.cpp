@@ -229,5 +229,35 @@ TEST_F(DayRecordsFlow, WithTheServerStoppedTheRowReturnsToIdleKeepingTheFigure) 
   EXPECT_TRUE(buttons.front().value("shown", false));
 }
 
+// A scroll that starts on a row's box moves the page and keeps what was typed there; a tap
+// on the box still takes the focus (and empties it for a new figure).
+TEST_F(DayRecordsFlow, AScrollStartingOnABoxKeepsTheTypedFigure) {
+  DriverClient& app = open_project(1, kEastgate);
+  ASSERT_TRUE(open_records(app, "sales_button")) << app.error();
+  tap_on(app, "quantity", "list_quantity", 0);
+  ASSERT_TRUE(app.ok({{"cmd", "type"}, {"text", "42"}})) << app.error();
+  ASSERT_TRUE(app.ok({{"cmd", "blur"}}));
+  const Bounds before = bounds_of(nth(app, "quantity", "list_quantity", 0));
+  const double x = before.centre_x();
+  const double y = before.centre_y();
+  app.ok({{"cmd", "press"}, {"x", x}, {"y", y}});
+  for (int i = 1; i <= 10; ++i) {
+    app.ok({{"cmd", "move"}, {"x", x}, {"y", y - 10 * i}});
+    app.ok({{"cmd", "advance"}, {"ms", 16}});
+  }
+  app.ok({{"cmd", "advance"}, {"ms", 200}});
+  app.ok({{"cmd", "release"}, {"x", x}, {"y", y - 100}});
+  app.ok({{"cmd", "advance"}, {"ms", 500}});
+  const Json after = nth(app, "quantity", "list_quantity", 0);
+  EXPECT_EQ(after.value("text", ""), "42");
+  EXPECT_LT(bounds_of(after).y, before.y - 50);  // the page moved with the finger
+  shots(app, "sales_scrolled_from_a_box");
+  EXPECT_FALSE(app.ok({{"cmd", "type"}, {"text", "7"}}));  // nothing has the focus
+  const Json hit = tap_on(app, "quantity", "list_quantity", 0);
+  EXPECT_NE(hit.value("hit", "").find("list_quantity/quantity"), std::string::npos) << hit.dump();
+  EXPECT_EQ(nth(app, "quantity", "list_quantity", 0).value("text", "<none>"), "");
+  shots(app, "sales_box_tapped");
+}
+
 }  // namespace
 }  // namespace kestrum::e2e
