@@ -346,7 +346,23 @@ TEST_F(BadDatabaseTest, ADatabaseThatGoesAwayIsAnswered503AndServedAgainOnceBack
       "/kestrum/access.php?onesignal=null&barName=" + percent(email) + "&barPassword=" + password;
   ASSERT_EQ(field(server.get(login), "filename"), "yes");
 
+  std::string error;
+  DataFolder data = DataFolder::open(folder.str(), &error, conninfo, 2);
+  ASSERT_TRUE(data) << error;
+  const auto running = running_project(*data.store);
+  ASSERT_TRUE(running);
+  const std::string update =
+      "/kestrum/update_quantity.php?status=feedback&quantity=" +
+      std::string("sent%20while%20away") + "&idName=" + std::to_string(running->crew) +
+      "&days=" + running->today + "&projectid=" + std::to_string(running->project);
+  const std::string report =
+      "/kestrum/report_record.php?projectid=" + std::to_string(running->project) +
+      "&idName=" + std::to_string(running->crew) + "&roles=3";
+
   ASSERT_TRUE(cluster("stop"));
+  const auto lost = server.post(update, "cd=7", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(lost->status, 503) << lost->body;
   const auto health = server.get("/healthz");
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 503);
@@ -368,6 +384,12 @@ TEST_F(BadDatabaseTest, ADatabaseThatGoesAwayIsAnswered503AndServedAgainOnceBack
   EXPECT_TRUE(back);
   EXPECT_EQ(field(server.get(login), "filename"), "yes");
   EXPECT_EQ(server.get("/kestrum/checker.php")->status, 200);
+  // The write refused while the database was away is not there, and one now is.
+  const auto before = server.get(report);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->body.find("sent while away"), std::string::npos) << before->body;
+  ASSERT_EQ(server.post(update, "cd=7", "application/x-www-form-urlencoded")->status, 200);
+  EXPECT_NE(server.get(report)->body.find("sent while away"), std::string::npos);
 }
 
 }  // namespace
