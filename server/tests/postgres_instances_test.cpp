@@ -384,6 +384,15 @@ TEST_F(BadDatabaseTest, ADatabaseThatGoesAwayIsAnswered503AndServedAgainOnceBack
   EXPECT_TRUE(back);
   EXPECT_EQ(field(server.get(login), "filename"), "yes");
   EXPECT_EQ(server.get("/kestrum/checker.php")->status, 200);
+  // The operator sees which database it was and what went wrong meanwhile.
+  const auto healthz = server.get("/healthz");
+  EXPECT_NE(healthz->body.find("database: postgresql"), std::string::npos) << healthz->body;
+  const auto metrics = server.get("/metrics");
+  ASSERT_TRUE(metrics);
+  EXPECT_NE(metrics->body.find("kestrum_database_info{backend=\"postgresql\"} 1\n"),
+            std::string::npos);
+  EXPECT_EQ(metrics->body.find("kestrum_database_connect_failures_total 0\n"), std::string::npos);
+  EXPECT_NE(metrics->body.find("kestrum_database_connections_max 16\n"), std::string::npos);
   // The write refused while the database was away is not there, and one now is.
   const auto before = server.get(report);
   ASSERT_TRUE(before);
