@@ -254,7 +254,14 @@ TEST_F(TwoInstancesTest, KillingOneUnderAWriteLoadLosesNoAnsweredWrite) {
       }
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // Killed mid-way, once the load is well under way, however fast the machine is.
+  for (int i = 0; i < 600; ++i) {
+    {
+      std::lock_guard lock(mutex);
+      if (answered.size() >= 40) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   a.process.kill_now();
   for (auto& c : clients) c.join();
   ASSERT_GT(answered.size(), 20u);
