@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "demo/demo_seed.h"
 #include "http/project_facts.h"
 #include "photos/photo_digest.h"
 #include "postgres_support.h"
@@ -284,6 +285,32 @@ TEST_F(TwoInstancesTest, KillingOneUnderAWriteLoadLosesNoAnsweredWrite) {
   const auto health = b.get("/healthz");
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 200);
+}
+
+TEST(InstancesStartedTogetherTest, TwoWithTheDemoSeedItOnce) {
+  if (!postgres_run()) GTEST_SKIP() << "not in a PostgreSQL run: use tests/with_postgres";
+  const std::string conninfo = fresh_postgres_schema();
+  Instance a, b;
+  bool a_up = false, b_up = false;
+  std::thread starting([&] { a_up = a.start(conninfo, /*demo=*/true); });
+  b_up = b.start(conninfo, /*demo=*/true);
+  starting.join();
+  ASSERT_TRUE(a_up && b_up);
+  EXPECT_EQ(a.accounts, b.accounts);
+  TempFolder folder;
+  std::string error;
+  DataFolder data = DataFolder::open(folder.str(), &error, conninfo, 2);
+  ASSERT_TRUE(data) << error;
+  // As many users and events as one seeding makes.
+  TempFolder reference_folder;
+  DataFolder reference = DataFolder::open(reference_folder.str(), &error);
+  ASSERT_TRUE(reference) << error;
+  const SystemWallClock clock;
+  ASSERT_TRUE(seed_demo(*reference.store, *reference.photos, clock, &error)) << error;
+  EXPECT_EQ(data.store->users().size(), reference.store->users().size());
+  const auto moderator = demo_accounts(*reference.store)[0].id;
+  EXPECT_EQ(data.store->masters_of(moderator).size(),
+            reference.store->masters_of(moderator).size());
 }
 
 // Runs the binary with stderr captured; the status and what it wrote there.

@@ -91,7 +91,14 @@ int serve(const ServeOptions& options) {
     return 1;
   }
   SystemWallClock clock;
-  if (options.demo && !prepare_demo(*data.store, *data.photos, clock)) return 1;
+  if (options.demo) {
+    // Instances started together on one PostgreSQL database take turns, so one seeds and
+    // the others find the demo there; the lock ends with its connection.
+    auto turn = data.postgres ? data.database->acquire() : db::Database::Lease(nullptr, nullptr);
+    if (turn && !turn->exec("SELECT pg_advisory_lock(727275)")) turn->exec("ROLLBACK");
+    if (!prepare_demo(*data.store, *data.photos, clock)) return 1;
+    if (turn) turn->exec("SELECT pg_advisory_unlock(727275)");
+  }
 
   // Each connection is a file; the usual soft limit of 1024 is far below the connection cap.
   rlimit files{};
