@@ -31,6 +31,11 @@ void Bitmap::set_smoothing(bool v) {
   if (assign(smoothing_, v)) invalidate();
 }
 
+void Bitmap::set_smoothing_quality(SmoothingQuality quality) {
+  // Unsmoothed pixels look the same either way.
+  if (assign(quality_, quality) && smoothing_) invalidate();
+}
+
 double Bitmap::display_width() const {
   return display_width_ > 0 ? display_width_ : picture_.width();
 }
@@ -81,6 +86,11 @@ std::optional<Rect> Bitmap::opaque_box() const {
   return opaque_ ? content_bounds() : std::nullopt;
 }
 
+cairo_filter_t Bitmap::filter() const {
+  if (!smoothing_) return CAIRO_FILTER_NEAREST;
+  return quality_ == SmoothingQuality::kFast ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_GOOD;
+}
+
 void Bitmap::paint(PaintContext& ctx) const {
   if (picture_.empty()) return;
   cairo_t* cr = ctx.cr;
@@ -89,7 +99,7 @@ void Bitmap::paint(PaintContext& ctx) const {
   cairo_scale(cr, display_width() / picture_.width(), display_height() / picture_.height());
   cairo_set_source_surface(cr, picture_.surface(), 0, 0);
   cairo_pattern_t* pattern = cairo_get_source(cr);
-  cairo_pattern_set_filter(pattern, smoothing_ ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_filter(pattern, filter());
   // Pad the edge so a scaled picture keeps crisp borders instead of fading into its frame.
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   cairo_rectangle(cr, 0, 0, picture_.width(), picture_.height());

@@ -4,7 +4,12 @@
 
 namespace kestrum {
 
-// A picture drawn at the node's scale, smoothed (bilinear) or not (nearest pixel).
+// How a smoothed picture is resampled. kGood averages every source pixel a device pixel
+// covers, so a shrunk photo stays clean, but a large picture costs a lot each frame; kFast
+// blends the four nearest pixels, for frames while the picture moves under the fingers.
+enum class SmoothingQuality { kGood, kFast };
+
+// A picture drawn at the node's scale, smoothed or not (nearest pixel).
 // Its own box is (0, 0, display width, display height): the picture's pixel size unless a
 // display size is set, in which case the pixels are stretched to fill it. A picture decoded
 // at a reduced scale keeps its source's size as display size, so that every scale and size
@@ -30,6 +35,8 @@ class Bitmap : public Node {
 
   bool smoothing() const { return smoothing_; }
   void set_smoothing(bool v);
+  SmoothingQuality smoothing_quality() const { return quality_; }
+  void set_smoothing_quality(SmoothingQuality quality);
 
  protected:
   void paint(PaintContext& context) const override;
@@ -39,10 +46,12 @@ class Bitmap : public Node {
   bool worth_caching(const Matrix& device) const override;
 
  private:
+  cairo_filter_t filter() const;
   Picture picture_;
   double display_width_ = 0, display_height_ = 0;
   mutable int opaque_ = -1;  // unknown until asked
   bool smoothing_ = true;
+  SmoothingQuality quality_ = SmoothingQuality::kGood;
 };
 
 }  // namespace kestrum

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <vector>
 
 #include "platform/display/display.h"
 #include "platform/display/raster_cache.h"
@@ -111,6 +112,70 @@ TEST(Render, BitmapScalesWithOrWithoutSmoothing) {
   EXPECT_GT(mid.r, 60);
   EXPECT_GT(mid.b, 60);
   EXPECT_DOUBLE_EQ(b->width(), 100);
+}
+
+// One white column in three, shrunk to a third: the good filter averages every three columns
+// to an even grey, the fast one samples the middle column of each, which is black. Changing
+// the quality repaints the picture.
+TEST(Render, BitmapQualityChoosesTheFilterAndRepaintsWhenChanged) {
+  constexpr int kSize = 240;
+  std::vector<uint8_t> px(static_cast<size_t>(kSize) * kSize * 4);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const uint8_t v = x % 3 == 0 ? 255 : 0;
+      uint8_t* p = &px[(static_cast<size_t>(y) * kSize + x) * 4];
+      p[0] = p[1] = p[2] = v;
+      p[3] = 255;
+    }
+  }
+  Stage stage;
+  auto* b = stage.emplace_child<Bitmap>();
+  b->set_pixels(kSize, kSize, px.data());
+  b->set_scale(1.0 / 3);
+  // The brightest pixel of a row of the shrunk picture.
+  auto brightest = [](const Picture& p) {
+    int hi = 0;
+    for (int x = 10; x < 70; ++x) hi = std::max(hi, static_cast<int>(p.pixel(x, 40).r));
+    return hi;
+  };
+  auto grey = [](int level) { return level > 60 && level < 110; };  // a third of white
+  EXPECT_EQ(b->smoothing_quality(), SmoothingQuality::kGood);
+  const Picture good = render_stage(stage);
+  EXPECT_TRUE(grey(brightest(good))) << brightest(good);
+  b->set_smoothing_quality(SmoothingQuality::kFast);
+  const Picture fast = render_stage(stage);
+  EXPECT_LT(brightest(fast), 30);
+
+  // The same through retained frames: each change of quality is drawn, none is kept stale.
+  const StageMapping map = map_stage(ScaleMode::kShowAll, 480, 800);
+  cairo_surface_t* window = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 480, 800);
+  Renderer renderer;
+  auto window_brightest = [&] {
+    cairo_surface_flush(window);
+    Picture shown(480, 800);
+    cairo_t* cr = cairo_create(shown.surface());
+    cairo_set_source_surface(cr, window, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return brightest(shown);
+  };
+  for (int i = 0; i < 3; ++i) renderer.render(stage, window, map);  // long enough to be kept
+  EXPECT_LT(window_brightest(), 30);
+  b->set_smoothing_quality(SmoothingQuality::kGood);
+  EXPECT_TRUE(stage.needs_redraw());
+  EXPECT_FALSE(renderer.render(stage, window, map).empty());
+  EXPECT_TRUE(grey(window_brightest()));
+  for (int i = 0; i < 3; ++i) renderer.render(stage, window, map);
+  b->set_smoothing_quality(SmoothingQuality::kFast);
+  renderer.render(stage, window, map);
+  EXPECT_LT(window_brightest(), 30);
+  cairo_surface_destroy(window);
+
+  // Unsmoothed pixels do not depend on the quality: nothing to redraw.
+  b->set_smoothing(false);
+  stage.take_damage();
+  b->set_smoothing_quality(SmoothingQuality::kGood);
+  EXPECT_FALSE(stage.needs_redraw());
 }
 
 TEST(Render, SquareMaskShowsOnlyTheCentredSquare) {
