@@ -48,6 +48,7 @@ void TransformGesture::dispose() {
   if (disposed_) return;
   disposed_ = true;
   reported.clear();
+  lifted.clear();
   stage_.touches().remove({this, nullptr});
   stage_.wheel().remove({this, nullptr});
   fingers_.clear();
@@ -117,6 +118,7 @@ void TransformGesture::touch(const TouchEvent& e) {
       if (it == fingers_.end()) return;
       fingers_.erase(it);
       reference_ = shape();
+      if (fingers_.empty()) lifted.emit();
       return;
   }
 }

@@ -38,6 +38,8 @@ class TransformGesture {
   Node* target() const;
 
   Signal<const GestureReport&> reported;
+  // The last finger lifted: nothing moves until a finger lands again. A wheel run has no end.
+  Signal<> lifted;
 
   // For tests and the driver: one report as if fingers had made it. Passed on as given.
   void inject(const GestureReport& report);

@@ -133,9 +133,10 @@ const Case kCases[] = {
       change(0, 5, 1, 0, 150, 155)}},
 };
 
-class TransformGestureTest : public ::testing::TestWithParam<Case> {
- protected:
-  TransformGestureTest() {
+// The stage described at the top, and the steps run on it.
+class GestureStage {
+ public:
+  GestureStage() {
     photo_ = stage_.emplace_child<Container>("image");
     photo_->emplace_child<Shape>("picture")->fill_rect(100, 100, 200, 200, 0x808080);
     auto* strip = stage_.emplace_child<Shape>("mask");
@@ -172,6 +173,8 @@ class TransformGestureTest : public ::testing::TestWithParam<Case> {
   std::unique_ptr<TransformGesture> gesture_;
 };
 
+class TransformGestureTest : public ::testing::TestWithParam<Case>, public GestureStage {};
+
 TEST_P(TransformGestureTest, ReportsWhatTheFingersDid) {
   gesture_ = hub_.attach(*photo_);
   std::vector<GestureReport> got;
@@ -199,6 +202,44 @@ INSTANTIATE_TEST_SUITE_P(Sequences, TransformGestureTest, ::testing::ValuesIn(kC
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            return name;
                          });
+
+struct LiftCase {
+  const char* name;
+  std::vector<Step> steps;
+  int lifts;
+};
+
+// Only the last followed finger lifting ends a gesture; the wheel has no lift.
+TEST(TransformGestureLifts, OnlyTheLastFollowedFingerLiftingEndsTheGesture) {
+  const LiftCase cases[] = {
+      {"one finger down and up", {down(1, 150, 150), move(1, 160, 150), up(1, 160, 150)}, 1},
+      {"the mouse pressed and released", {down(kMouse, 150, 150), up(kMouse, 150, 150)}, 1},
+      {"the first of two fingers lifting",
+       {down(1, 150, 150), down(2, 200, 200), up(1, 150, 150)},
+       0},
+      {"both of two fingers lifting",
+       {down(1, 150, 150), down(2, 200, 200), up(2, 200, 200), up(1, 150, 150)},
+       1},
+      {"a finger beside the target", {down(1, 400, 200), up(1, 400, 200)}, 0},
+      {"a finger beside the target while one is followed",
+       {down(1, 150, 150), down(2, 400, 200), up(2, 400, 200)},
+       0},
+      {"the wheel", {wheel(150, 150, -1), wheel(150, 150, -1)}, 0},
+      {"disposed before the lift", {down(1, 150, 150), dispose(), up(1, 150, 150)}, 0},
+      {"two gestures one after the other",
+       {down(1, 150, 150), up(1, 150, 150), down(1, 160, 160), up(1, 160, 160)},
+       2},
+  };
+  for (const LiftCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GestureStage g;
+    g.gesture_ = g.hub_.attach(*g.photo_);
+    int lifts = 0;
+    g.gesture_->lifted.add({&lifts, nullptr}, [&] { ++lifts; });
+    for (const Step& s : c.steps) g.run(s);
+    EXPECT_EQ(lifts, c.lifts);
+  }
+}
 
 // A listener may let go of the recognizer while it reports (the app's own release).
 TEST(TransformGestureLifetime, ListenerThatDropsTheRecognizerEndsTheReports) {
