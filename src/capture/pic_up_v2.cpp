@@ -43,7 +43,8 @@ PicUpV2::PicUpV2(AppShell& shell)
     : shell_(shell),
       camera_(shell.platform().camera),
       library_(shell.platform().library),
-      permissions_(shell.platform().permissions, shell.log()) {}
+      permissions_(shell.platform().permissions, shell.log()),
+      filter_(shell.platform().loop) {}
 
 PicUpV2::~PicUpV2() {
   for (MediaSource* source : {&camera_, &library_}) {
@@ -284,9 +285,11 @@ void PicUpV2::onViewActivate() {
   if (p == nullptr) return;
   gesture_ = shell_.platform().gestures.attach(p->image());
   gesture_->reported.add<&PicUpV2::onGesture>(this);
+  gesture_->lifted.add<&FramingFilter::rest>(&filter_);
 }
 
 void PicUpV2::onViewDeactivate() {
+  filter_.rest();
   if (gesture_ == nullptr) return;
   gesture_->dispose();
   gesture_.reset();
@@ -315,6 +318,8 @@ void PicUpV2::onGesture(const GestureReport& report) {
     }
     holder.set_matrix(m);
   }
+  if (holder.matrix() == before) return;
+  if (auto* photo = dynamic_cast<Bitmap*>(holder.child_by_name("photo"))) filter_.moved(*photo);
 }
 
 void PicUpV2::centerImage() {
@@ -329,6 +334,8 @@ void PicUpV2::centerImage() {
 // ---- crop and upload --------------------------------------------------------------------
 
 std::vector<uint8_t> PicUpV2::cropPicture() {
+  // Drawn as at rest even right after a move: the same framing always gives the same bytes.
+  filter_.rest();
   // Opaque white shows wherever nothing is drawn; the render is at 1× whatever the window's.
   snapshot_ = Picture(static_cast<int>(kStageWidth), static_cast<int>(kStageHeight), kWhite, 1.0);
   render_stage_into(shell_.stage(), snapshot_, StageFill::kNone);

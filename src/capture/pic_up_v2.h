@@ -7,6 +7,7 @@
 
 #include "capture/camera_page.h"
 #include "capture/camera_permissions.h"
+#include "capture/framing_filter.h"
 #include "explorer/project_actions.h"
 #include "platform/display/picture.h"
 #include "platform/gesture/gesture_report.h"
@@ -126,6 +127,7 @@ class PicUpV2 final : public NativeCamera {
   std::unique_ptr<MediaStream> source_;
   ImageLoad decode_;
   std::unique_ptr<TransformGesture> gesture_;
+  FramingFilter filter_;
   Picture snapshot_;
   Picture crop_;
   std::vector<uint8_t> jpeg_;

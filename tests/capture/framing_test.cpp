@@ -4,9 +4,14 @@
 #include <limits>
 
 #include "camera_fixture.h"
+#include "capture/framing_filter.h"
+#include "platform/display/bitmap.h"
+#include "platform/display/renderer.h"
 
 namespace kestrum::testing {
 namespace {
+
+using namespace camera_look;
 
 constexpr double kEps = 1e-6;
 
@@ -104,6 +109,103 @@ TEST_F(FramingTest, AFingerDragOverTheSquareMovesThePhoto) {
   move(270, 330);
   release(270, 330);
   expect_near(photo_centre(), {before.x + 30, before.y + 30});
+}
+
+// The photo being framed is drawn with the fast filter while it moves and the good one at
+// rest. A textured photo, so that the two filters draw it differently.
+class FramingFilterTest : public CameraTest {
+ protected:
+  void place_textured_photo() {
+    place_photo(true, image_fixtures::encode_jpeg(image_fixtures::photo_like(1600, 1200, 5),
+                                                  {.quality = 85}));
+  }
+  SmoothingQuality quality() {
+    auto* bitmap = dynamic_cast<Bitmap*>(photo());
+    if (bitmap == nullptr) std::abort();
+    return bitmap->smoothing_quality();
+  }
+  // Whether the next frame draws anything, from now on.
+  void forget_damage() { stage.take_damage(); }
+};
+
+TEST_F(FramingFilterTest, ADragDrawsFastAndTheReleaseDrawsGoodAgainAtOnce) {
+  place_textured_photo();
+  EXPECT_EQ(quality(), SmoothingQuality::kGood);
+  press(240, 300);
+  EXPECT_EQ(quality(), SmoothingQuality::kGood);  // nothing moved yet
+  move(250, 300);
+  EXPECT_EQ(quality(), SmoothingQuality::kFast);
+  move(260, 310);
+  advance(FramingFilter::kRestMs - 1);
+  EXPECT_EQ(quality(), SmoothingQuality::kFast);
+  forget_damage();
+  release(260, 310);
+  EXPECT_EQ(quality(), SmoothingQuality::kGood);
+  EXPECT_TRUE(stage.needs_redraw());  // the photo is repainted at its good look
+  // A second drag, with two fingers, ends only when the last one lifts.
+  stage.touch_down(1, 240, 300);
+  stage.touch_down(2, 300, 360);
+  stage.touch_move(2, 310, 380);
+  EXPECT_EQ(quality(), SmoothingQuality::kFast);
+  stage.touch_up(2, 310, 380);
+  EXPECT_EQ(quality(), SmoothingQuality::kFast);
+  stage.touch_up(1, 240, 300);
+  EXPECT_EQ(quality(), SmoothingQuality::kGood);
+}
+
+TEST_F(FramingFilterTest, WithoutALiftThePhotoRestsAfterAQuietMoment) {
+  place_textured_photo();
+  // The wheel, and fingers held still, never lift.
+  stage.roll_wheel(240, 300, -1);
+  EXPECT_EQ(quality(), SmoothingQuality::kFast);
+  advance(FramingFilter::kRestMs - 1);
+  stage.roll_wheel(240, 300, -1);  // each report starts the quiet time anew
+  advance(FramingFilter::kRestMs - 1);
+  EXPECT_EQ(quality(), SmoothingQuality::kFast);
+  forget_damage();
+  advance(1);
+  EXPECT_EQ(quality(), SmoothingQuality::kGood);
+  EXPECT_TRUE(stage.needs_redraw());
+  press(240, 300);
+  move(245, 300);
+  advance(FramingFilter::kRestMs);
+  EXPECT_EQ(quality(), SmoothingQuality::kGood);
+  move(250, 300);
+  EXPECT_EQ(quality(), SmoothingQuality::kFast);
+  // Leaving the page mid-gesture leaves no fast photo behind for the next visit's timer.
+  component().onViewDeactivate();
+  EXPECT_EQ(quality(), SmoothingQuality::kGood);
+}
+
+// The upload of one framing is the same bytes whenever it is taken: the server drops a
+// repeated photo by its bytes.
+TEST_F(FramingFilterTest, ACropRightAfterAGestureIsTheCropAfterASettle) {
+  for (double window_scale : {1.0, 2.0}) {
+    SCOPED_TRACE(window_scale);
+    images.set_render_scale(window_scale);
+    place_textured_photo();
+    gesture().inject(GestureReport::begin_at({240, 300}));
+    gesture().inject(report({12, -7}, 1.15, 0.2, {240, 300}));
+    ASSERT_EQ(quality(), SmoothingQuality::kFast);
+    const Picture moving = render_stage(stage);
+    const std::vector<uint8_t> right_after = component().cropPicture();
+    EXPECT_EQ(quality(), SmoothingQuality::kGood);
+    advance(FramingFilter::kRestMs * 2);
+    const Picture resting = render_stage(stage);
+    const std::vector<uint8_t> settled = component().cropPicture();
+    ASSERT_FALSE(settled.empty());
+    EXPECT_TRUE(right_after == settled) << "the two crops differ";
+    // The filters do draw the square differently, so a crop taken fast would differ.
+    int differing = 0;
+    for (int y = kSquareY; y < kSquareY + kSquareSize; y += 5) {
+      for (int x = kSquareX; x < kSquareX + kSquareSize; x += 5) {
+        differing += moving.pixel(x, y) != resting.pixel(x, y);
+      }
+    }
+    EXPECT_GT(differing, 100);
+    tap(header().back_button());
+    advance(600);
+  }
 }
 
 }  // namespace
