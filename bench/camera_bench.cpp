@@ -24,6 +24,7 @@
 #include "platform/capture/media_item.h"
 #include "platform/display/bitmap.h"
 #include "platform/display/renderer.h"
+#include "platform/gesture/transform_gesture.h"
 #include "platform/image/jpeg_encoder.h"
 
 namespace kestrum {
@@ -58,7 +59,7 @@ struct CameraPageDevice : bench::ExplorerOnAProject {
   }
   PicUpV2& camera() { return *static_cast<PicUpV2*>(shell.native_camera()); }
   Container& holder() { return camera().page()->image(); }
-  const Bitmap* photo() { return static_cast<const Bitmap*>(holder().child_by_name("photo")); }
+  Bitmap* photo() { return static_cast<Bitmap*>(holder().child_by_name("photo")); }
 
   // `jpeg` selected (as the library answers it); the loop runs until the photo is placed.
   void place(const std::shared_ptr<MediaItem>& jpeg) {
@@ -123,7 +124,9 @@ void selection_to_placed(CameraPageDevice& app, const std::vector<uint8_t>& jpeg
 }
 
 // One frame during a gesture: a report that moves, pinches and turns the photo a little
-// (back and forth, so the framing stays put), then the window drawn.
+// (back and forth, so the framing stays put), then the window drawn; beside it the same
+// frames with the photo kept at the good filter it is drawn with at rest, and the one frame
+// that repaints it so when the fingers lift.
 void gesture_frame(CameraPageDevice& app, const std::vector<uint8_t>& jpeg, int scale) {
   // The window's scale decides the decode size, as in the app.
   app.device.images.set_render_scale(scale);
@@ -132,21 +135,43 @@ void gesture_frame(CameraPageDevice& app, const std::vector<uint8_t>& jpeg, int 
   Renderer renderer;
   renderer.render(app.device.stage, window.surface, window.mapping);
   int frame = 0;
+  auto gesture_step = [&] {
+    const double sign = ++frame % 2 ? 1 : -1;
+    GestureReport report;
+    report.offset = {3 * sign, 2 * sign};
+    report.scale = sign > 0 ? 1.02 : 1 / 1.02;
+    report.rotation = 0.01 * sign;
+    report.location = {240, 290};
+    app.camera().onGesture(report);
+  };
+  auto draw = [&] { renderer.render(app.device.stage, window.surface, window.mapping); };
   const std::vector<double> ms =
       bench::ms_in_turns({[&] {
-                           const double sign = ++frame % 2 ? 1 : -1;
-                           GestureReport report;
-                           report.offset = {3 * sign, 2 * sign};
-                           report.scale = sign > 0 ? 1.02 : 1 / 1.02;
-                           report.rotation = 0.01 * sign;
-                           report.location = {240, 290};
-                           app.camera().onGesture(report);
-                           renderer.render(app.device.stage, window.surface, window.mapping);
-                         }},
+                            gesture_step();
+                            draw();
+                          },
+                          [&] {
+                            gesture_step();
+                            app.photo()->set_smoothing_quality(SmoothingQuality::kGood);
+                            draw();
+                          },
+                          [&] {
+                            gesture_step();
+                            draw();
+                            // The lift: the photo at rest, repainted with the good filter.
+                            app.camera().gesture()->lifted.emit();
+                            draw();
+                          }},
                          20, 9);
   std::printf("bench camera_gesture_frame_x%d %.2f ms (%d x %d window, photo held at %d x %d)\n",
               scale, ms[0], window.w, window.h, app.photo()->picture().width(),
               app.photo()->picture().height());
+  std::printf(
+      "bench camera_gesture_frame_good_filter_x%d %.2f ms (every frame at the look at rest, "
+      "fast/good %.2f)\n",
+      scale, ms[1], ms[0] / ms[1]);
+  std::printf("bench camera_gesture_lift_frame_x%d %.2f ms (the repaint at the lift)\n", scale,
+              ms[2] - ms[0]);
   app.device.images.set_render_scale(1);
 }
 

@@ -111,6 +111,9 @@ TEST_F(CameraFlow, ACheckinPhotoIsFramedSentAndServedAndASendRefusedByADownServe
                       {"x", 240},
                       {"y", 290}}));
   settle(app, 100);
+  // Mid-gesture the photo is drawn with the fast filter; a moment later it rests.
+  shots(app, "framing");
+  app.send({{"cmd", "advance"}, {"ms", 200}});
   shots(app, "framed");
 
   // A paused server takes the upload and answers nothing until it goes on.
@@ -162,6 +165,8 @@ TEST_F(CameraFlow, AnActivityPhotoIsSentAndShowsInTheGallery) {
                       {"x", 200},
                       {"y", 300}}));
   settle(app, 100);
+  shots(app, "activity_framing");
+  app.send({{"cmd", "advance"}, {"ms", 200}});
   shots(app, "activity_framed");
   send_and_settle(app);
   EXPECT_EQ(text(app, "description_"), kSent);
