@@ -91,7 +91,7 @@ TEST_F(DriverImageTest, SettleWaitsForEveryBoxAndFindReportsStateAndSizes) {
   EXPECT_EQ(a["width"], 300);
   EXPECT_EQ(a["height"], 300);
   EXPECT_EQ(a["image_full"], (Json{{"width", 1200}, {"height", 600}}));
-  // Read for a 300 × 150 fit: more than twice that, so reduced to it.
+  // Held at its 300 × 150 fit.
   EXPECT_EQ(a["image_pixels"], (Json{{"width", 300}, {"height", 150}}));
 
   const Json b = run(R"({"id":3,"cmd":"tree"})")["tree"]["children"][1];
@@ -101,12 +101,12 @@ TEST_F(DriverImageTest, SettleWaitsForEveryBoxAndFindReportsStateAndSizes) {
   EXPECT_EQ(b["height"], 300);  // the box, picture or not
 }
 
-TEST_F(DriverImageTest, APhotoReadAtAQuarterReportsTheScalesOfTheWholePhoto) {
+TEST_F(DriverImageTest, APhotoHeldSmallerReportsTheScalesOfTheWholePhoto) {
   // A 3000 × 4000 photo fitted to the stage at s = 0.16, as the camera page places it.
   const std::string jpeg = encode_jpeg(Rgba8(3000, 4000));
   auto result = decode_image(byte_span(jpeg), {480, 800});
   ASSERT_TRUE(result.ok());
-  EXPECT_EQ(result.image().picture.width(), 750);  // a quarter covers 480 × 640
+  EXPECT_EQ(result.image().picture.width(), 480);  // read at a quarter, then brought to the fit
   auto* photo = stage_.add_child(make_bitmap(std::move(result).take()));
   photo->set_name("photo");
   photo->set_scale(0.16);

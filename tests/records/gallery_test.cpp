@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/bitmap.h"
 #include "records/gallery_tile.h"
 #include "records_fixture.h"
 
@@ -70,6 +71,60 @@ TEST_F(GalleryTest, TilesStandThreeToARow) {
   EXPECT_EQ(photoLoader()->box_width(), 480);
   EXPECT_EQ(photoLoader()->box_height(), 800);
 }
+
+// A 4000 × 3000 camera photo stored on its side (Exif orientation 6), red in its stored
+// top-left corner and green in its bottom-right: upright it is 3000 × 4000, red top-right.
+const std::string& turned_camera_photo() {
+  using namespace image_fixtures;
+  static const std::string bytes =
+      with_app1(encode_jpeg(marked(4000, 3000, Corner::kTopLeft, Corner::kBottomRight, 400),
+                            {.subsample_420 = true}),
+                exif_payload(6));
+  return bytes;
+}
+
+// Holds a picture of exactly `pixels`, shown at the photo's full size, standing upright.
+void expect_upright_at(const ImageBox& box, PixelSize pixels) {
+  ASSERT_EQ(box.state(), ImageBox::State::kShown);
+  const Bitmap& b = *box.bitmap();
+  const Picture& p = b.picture();
+  EXPECT_EQ((PixelSize{p.width(), p.height()}), pixels);
+  EXPECT_EQ(b.display_width(), 3000);
+  EXPECT_EQ(b.display_height(), 4000);
+  const auto red = [](Rgba c) { return c.r > 180 && c.g < 90 && c.b < 90; };
+  const auto green = [](Rgba c) { return c.g > 150 && c.r < 90 && c.b < 90; };
+  const int w = p.width(), h = p.height();
+  EXPECT_TRUE(red(p.pixel(w - 1 - w / 40, h / 40)));
+  EXPECT_TRUE(green(p.pixel(w / 40, h - 1 - h / 40)));
+  EXPECT_FALSE(red(p.pixel(w / 40, h / 40)));
+}
+
+// At the render scale of the parameter, a tile and the viewer each hold the photo at the
+// device pixels they show it at: no more, and the viewer's own decode, not the tile's.
+class GalleryPhotoSize : public GalleryTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GalleryPhotoSize, ATileAndTheViewerHoldThePhotoAtTheSizeTheyShowIt) {
+  const int s = GetParam();
+  images.set_render_scale(s);
+  const std::string url = "http://photos.test/turned.jpg";
+  show_gallery({url});
+  ASSERT_TRUE(answer_photo(url, turned_camera_photo()));
+  // The 260 × 260 box fits the upright photo at 195 × 260.
+  expect_upright_at(*tile(0).loader(), {195 * s, 260 * s});
+  EXPECT_DOUBLE_EQ(tile(0).loader()->bitmap()->scale_x(), 0.065);
+
+  tap_at_page(80, 160);
+  advance(250);
+  ASSERT_TRUE(answer_photo(url, turned_camera_photo()));
+  // The 480 × 800 viewer fits it at 480 × 640.
+  expect_upright_at(*photoLoader(), {480 * s, 640 * s});
+  EXPECT_DOUBLE_EQ(photoLoader()->bitmap()->scale_x(), 0.16);
+  // The tile keeps its own small picture.
+  expect_upright_at(*tile(0).loader(), {195 * s, 260 * s});
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, GalleryPhotoSize, ::testing::Values(1, 2),
+                         [](const auto& p) { return "x" + std::to_string(p.param); });
 
 TEST_F(GalleryTest, APressReachesATileOnlyOnThePhotoItShows) {
   show_gallery(kFour);

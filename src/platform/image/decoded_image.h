@@ -40,8 +40,8 @@ class DecodeResult {
 };
 
 // What the caller will show: the picture fitted (proportions kept) into a box of this many
-// device pixels. The decoder reads just enough pixels to cover that fitted size; an empty
-// box asks for the whole picture.
+// device pixels. The decoder reads just enough pixels to cover that fitted size and keeps
+// no more than it; an empty box asks for the whole picture.
 struct DecodeBox {
   int width = 0;
   int height = 0;

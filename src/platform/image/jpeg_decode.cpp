@@ -8,6 +8,7 @@
 #include "platform/image/exif_orientation.h"
 #include "platform/image/image_limits.h"
 #include "platform/image/orientation.h"
+#include "platform/image/reduce.h"
 
 namespace kestrum::codecs {
 
@@ -57,7 +58,8 @@ DecodeResult decode_jpeg(std::span<const uint8_t> bytes, DecodeBox box) {
                     out_h, kLittleEndian ? TJPF_BGRA : TJPF_ARGB, TJFLAG_STOPONWARNING) != 0)
     return DecodeError::kCorrupt;
   picture.mark_dirty();
-  return DecodedImage{upright(std::move(picture), orientation), full};
+  // Down to the fit before turning, so the turn moves the fewest pixels.
+  return DecodedImage{upright(fitted_to(std::move(picture), need), orientation), full};
 }
 
 }  // namespace kestrum::codecs

@@ -117,11 +117,8 @@ DecodeResult decode_png(std::span<const uint8_t> bytes, DecodeBox box) {
   premultiply(read.picture);
   read.picture.mark_dirty();
   const PixelSize full{read.picture.width(), read.picture.height()};
-  // PNG has no scaled decode: a picture far larger than needed is reduced once.
-  const PixelSize need = needed_size(full, box);
-  if (full.width > 2 * need.width || full.height > 2 * need.height)
-    return DecodedImage{reduced(read.picture, need), full};
-  return DecodedImage{std::move(read.picture), full};
+  // PNG has no scaled decode: read whole, then brought down to the fit.
+  return DecodedImage{fitted_to(std::move(read.picture), needed_size(full, box)), full};
 }
 
 }  // namespace kestrum::codecs

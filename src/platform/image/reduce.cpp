@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+
 namespace kestrum {
 
 Picture reduced(const Picture& picture, PixelSize size) {
@@ -19,6 +21,16 @@ Picture reduced(const Picture& picture, PixelSize size) {
   cairo_destroy(cr);
   cairo_surface_flush(out.surface());
   return out;
+}
+
+Picture fitted_to(Picture picture, PixelSize need) {
+  const PixelSize size{std::min(need.width, picture.width()),
+                       std::min(need.height, picture.height())};
+  if (size.empty() || (size.width == picture.width() && size.height == picture.height()))
+    return picture;
+  Picture out = reduced(picture, size);
+  // Short of memory for the copy: the larger picture still shows right.
+  return out.empty() ? std::move(picture) : std::move(out);
 }
 
 }  // namespace kestrum
