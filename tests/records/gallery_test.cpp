@@ -112,6 +112,10 @@ TEST_P(GalleryPhotoSize, ATileAndTheViewerHoldThePhotoAtTheSizeTheyShowIt) {
   // The 260 × 260 box fits the upright photo at 195 × 260.
   expect_upright_at(*tile(0).loader(), {195 * s, 260 * s});
   EXPECT_DOUBLE_EQ(tile(0).loader()->bitmap()->scale_x(), 0.065);
+  // Centred on whole device pixels, so those pixels go to the screen unfiltered: 32.5 of
+  // room each side is 33 at 1×, and 65 device pixels at 2×.
+  EXPECT_DOUBLE_EQ(tile(0).loader()->bitmap()->x(), s == 1 ? 33 : 32.5);
+  EXPECT_DOUBLE_EQ(tile(0).loader()->bitmap()->y(), 0);
 
   tap_at_page(80, 160);
   advance(250);

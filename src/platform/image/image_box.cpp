@@ -85,8 +85,12 @@ void ImageBox::show(DecodedImage image) {
   auto bitmap = make_bitmap(std::move(image));
   const double scale = std::min(box_width_ / full.width, box_height_ / full.height);
   bitmap->set_scale(scale);
-  bitmap->set_position((box_width_ - full.width * scale) / 2,
-                       (box_height_ - full.height * scale) / 2);
+  // Centred on whole device pixels: a picture held at the size it is drawn then goes to the
+  // screen as it is, not filtered again half a pixel over on every frame.
+  const double device = loader_.render_scale();
+  const auto centred = [device](double room) { return std::round(room / 2 * device) / device; };
+  bitmap->set_position(centred(box_width_ - full.width * scale),
+                       centred(box_height_ - full.height * scale));
   bitmap->set_touchable(false);
   bitmap_ = bitmap.get();
   attach(std::move(bitmap));
