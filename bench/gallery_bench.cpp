@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -295,6 +296,7 @@ struct ScaleFigures {
   int failed = 0;
   double peak_heap_mb = 0;
   double peak_resident_mb = 0;
+  double held_heap_mb = 0;  // what the shown gallery keeps once every tile is in
   double tile_pixels = 0;
   double frame_ms = 0;
   double floor_ms = 0;
@@ -313,6 +315,7 @@ ScaleFigures measure(GalleryApp& app, double scale) {
     times.push_back(app.open_gallery(&f.failed));
     f.peak_heap_mb = double(allocation_probe::peak_bytes() - heap_before) / (1 << 20);
     f.peak_resident_mb = peak_resident_mb();
+    f.held_heap_mb = (double(allocation_probe::live_bytes()) - double(heap_before)) / (1 << 20);
   }
   f.last_tile_ms = bench::median_of(times);
   const std::vector<GalleryTile*> tiles = app.tiles();
@@ -337,6 +340,13 @@ ScaleFigures measure(GalleryApp& app, double scale) {
   f.frame_ms = ms[0];
   f.floor_ms = ms[1];
   scroller.scroll_to(0);
+  // KESTRUM_BENCH_SHOTS=DIR keeps the top of the gallery as drawn, to judge the tiles by eye.
+  if (const char* shots = std::getenv("KESTRUM_BENCH_SHOTS")) {
+    renderer.render(app.device.stage, tree_window.surface, tree_window.mapping);
+    char name[64];
+    std::snprintf(name, sizeof name, "/gallery@%gx.png", scale);
+    cairo_surface_write_to_png(tree_window.surface, (std::string(shots) + name).c_str());
+  }
   return f;
 }
 
@@ -412,6 +422,8 @@ int main() {
         f.scale, f.last_tile_ms, kTiles, f.failed, f.tile_pixels, kLoadRuns);
     std::printf("peak at scale %g: heap %.1f MB above the page before, resident %.1f MB\n", f.scale,
                 f.peak_heap_mb, f.peak_resident_mb);
+    std::printf("held at scale %g once every tile is in: heap %.1f MB above the page before\n",
+                f.scale, f.held_heap_mb);
     std::printf(
         "bench gallery_scroll_frame_scale%g %.3f ms, floor (bare Cairo) %.3f ms, ratio %.2f\n",
         f.scale, f.frame_ms, f.floor_ms, f.floor_ms > 0 ? f.frame_ms / f.floor_ms : 0);
