@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,19 @@ class RecordsFlow : public AppSessionTest, public ::testing::WithParamInterface<
   }
 
   static double viewer_x(DriverClient& app) { return app.shown("bigPhoto").value("x", -1.0); }
+
+  // A shown box holds its photo at the size it draws it: the whole photo fitted into the
+  // box (the driver draws at scale 1), never more, never less.
+  static void expect_held_at_fit(const Json& box) {
+    const Json full = box.value("image_full", Json());
+    const Json held = box.value("image_pixels", Json());
+    ASSERT_TRUE(full.is_object() && held.is_object()) << box.dump();
+    const double fw = full.value("width", 0.0), fh = full.value("height", 0.0);
+    const double fit =
+        std::min(1.0, std::min(box.value("width", 0.0) / fw, box.value("height", 0.0) / fh));
+    EXPECT_EQ(held.value("width", 0.0), std::ceil(fw * fit - 1e-6)) << box.dump();
+    EXPECT_EQ(held.value("height", 0.0), std::ceil(fh * fit - 1e-6)) << box.dump();
+  }
 };
 
 TEST_P(RecordsFlow, CheckinRecordsAndAGalleryPhotoFullScreenThenBackToTheProject) {
@@ -73,7 +88,10 @@ TEST_P(RecordsFlow, CheckinRecordsAndAGalleryPhotoFullScreenThenBackToTheProject
   const Json tiles = settled_boxes(app);
   ASSERT_FALSE(tiles.empty());
   const std::string address = tiles.back().value("url", "");
-  for (const Json& tile : tiles) EXPECT_EQ(tile.value("image_state", ""), "shown");
+  for (const Json& tile : tiles) {
+    EXPECT_EQ(tile.value("image_state", ""), "shown");
+    expect_held_at_fit(tile);
+  }
   EXPECT_FALSE(app.shown("no_photo").is_object());
   EXPECT_DOUBLE_EQ(viewer_x(app), 480);
 
@@ -85,6 +103,8 @@ TEST_P(RecordsFlow, CheckinRecordsAndAGalleryPhotoFullScreenThenBackToTheProject
   ASSERT_TRUE(viewer.is_object());
   EXPECT_EQ(viewer.value("url", ""), address);
   EXPECT_EQ(viewer.value("image_state", ""), "shown");
+  // The viewer's own decode, not the tile's smaller one.
+  expect_held_at_fit(viewer);
 
   // The first back closes the viewer over the gallery; the second leaves the page.
   const size_t kpi_before = kpi_requests();
