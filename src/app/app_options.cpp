@@ -73,6 +73,12 @@ OptionsOutcome parse_options(const std::vector<std::string>& args, const char* e
   auto* pictures_opt = app.add_option("--pictures-dir", pictures_dir,
                                       "Folder the photo picker shows (default: your pictures)");
 
+  double render_scale = 1;
+  auto* render_scale_opt =
+      app.add_option("--render-scale", render_scale,
+                     "Device pixels per stage pixel pictures are decoded for (driver, 1 to 4)")
+          ->check(CLI::Range(1.0, 4.0));
+
   std::string push_kind;
   auto* push_opt = app.add_option("--push", push_kind,
                                   "Push client: gateway, none or scripted (desktop default "
@@ -95,6 +101,8 @@ OptionsOutcome parse_options(const std::vector<std::string>& args, const char* e
                                        : PushKind::kGateway;
   }
   if (o.push == PushKind::kScripted && !o.driver) return fail("--push scripted needs --driver");
+  if (*render_scale_opt && !o.driver) return fail("--render-scale needs --driver");
+  o.render_scale = render_scale;
   if (*epoch_opt) o.epoch_ms = epoch_ms;
   if (*camera_opt) o.camera_device = camera_device;
   if (*pictures_opt) o.pictures_dir = pictures_dir;

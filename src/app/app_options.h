@@ -29,6 +29,9 @@ struct AppOptions {
   // The folder the photo picker shows instead of the user's pictures folder.
   std::optional<std::string> pictures_dir;
   PushKind push = PushKind::kGateway;
+  // Device pixels per stage pixel that pictures are decoded for (driver): the desktop
+  // follows its window, the driver draws at 1 unless screenshots at 2 are to be sharp.
+  double render_scale = 1;
   // The families text falls back to, in order, when the faces it names are not installed:
   // the phone's own face, then the one every Debian system has.
   std::vector<std::string> font_fallbacks = {"Roboto", "DejaVu Sans"};

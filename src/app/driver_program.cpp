@@ -16,6 +16,7 @@ int run_driver_program(const AppOptions& options) {
   int out_fd = take_stdout_for_protocol();
   if (out_fd < 0) out_fd = STDOUT_FILENO;
   DriverHost host(options);
+  host.core().images().set_render_scale(options.render_scale);
   host.core().start();
   return serve_driver(host.target(), std::cin, out_fd);
 }

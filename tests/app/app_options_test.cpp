@@ -23,12 +23,14 @@ TEST(AppOptions, DefaultsComeFromTheBuildAndTheUsersDataFolder) {
   EXPECT_EQ(out.options.window_height, 800);
   EXPECT_FALSE(out.options.epoch_ms.has_value());
   EXPECT_FALSE(out.options.os_description.has_value());
+  EXPECT_EQ(out.options.render_scale, 1);
 }
 
 TEST(AppOptions, EveryOptionIsRead) {
-  const auto out = parse({"--driver", "--base-url", "http://127.0.0.1:9", "--data-dir", "/tmp/d",
-                          "--epoch-ms", "1700000000000", "--os-description",
-                          "iPhone OS 10.3 iPad6,11", "--window", "600x1000"});
+  const auto out =
+      parse({"--driver", "--base-url", "http://127.0.0.1:9", "--data-dir", "/tmp/d", "--epoch-ms",
+             "1700000000000", "--os-description", "iPhone OS 10.3 iPad6,11", "--window", "600x1000",
+             "--render-scale", "2"});
   ASSERT_EQ(out.action, OptionsOutcome::Action::kRun) << out.message;
   EXPECT_TRUE(out.options.driver);
   EXPECT_EQ(out.options.base_url, "http://127.0.0.1:9");
@@ -37,6 +39,7 @@ TEST(AppOptions, EveryOptionIsRead) {
   EXPECT_EQ(out.options.os_description, "iPhone OS 10.3 iPad6,11");
   EXPECT_EQ(out.options.window_width, 600);
   EXPECT_EQ(out.options.window_height, 1000);
+  EXPECT_EQ(out.options.render_scale, 2);
 }
 
 TEST(AppOptions, HelpPrintsUsageAndSucceeds) {
@@ -57,6 +60,10 @@ TEST(AppOptions, BadCommandLinesPrintUsageAndExitTwo) {
       {"--window", "480x800x2"},
       {"--epoch-ms", "soon"},
       {"--base-url"},
+      {"--driver", "--render-scale", "0.5"},
+      {"--driver", "--render-scale", "8"},
+      {"--driver", "--render-scale", "sharp"},
+      {"--render-scale", "2"},
   };
   for (const auto& args : cases) {
     const auto out = parse(args);

@@ -87,8 +87,8 @@ class AppSessionTest : public ::testing::Test {
   }
 
   // A fresh launch signed in as the demo account of `role`, the explorer's first list in.
-  DriverClient& signed_in(int role = 1) {
-    DriverClient& app = launch();
+  DriverClient& signed_in(int role = 1, const std::vector<std::string>& extra = {}) {
+    DriverClient& app = launch(extra);
     EXPECT_EQ(app.wait_for_screen(2, kStartupLimitMs), 2);
     sign_in(app, account(role));
     settle(app, 1200);

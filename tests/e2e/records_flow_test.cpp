@@ -48,14 +48,14 @@ class RecordsFlow : public AppSessionTest, public ::testing::WithParamInterface<
   static double viewer_x(DriverClient& app) { return app.shown("bigPhoto").value("x", -1.0); }
 
   // A shown box holds its photo at the size it draws it: the whole photo fitted into the
-  // box (the driver draws at scale 1), never more, never less.
-  static void expect_held_at_fit(const Json& box) {
+  // box at the pictures' render scale, never more, never less.
+  static void expect_held_at_fit(const Json& box, double render_scale = 1) {
     const Json full = box.value("image_full", Json());
     const Json held = box.value("image_pixels", Json());
     ASSERT_TRUE(full.is_object() && held.is_object()) << box.dump();
     const double fw = full.value("width", 0.0), fh = full.value("height", 0.0);
-    const double fit =
-        std::min(1.0, std::min(box.value("width", 0.0) / fw, box.value("height", 0.0) / fh));
+    const double fit = std::min(
+        1.0, render_scale * std::min(box.value("width", 0.0) / fw, box.value("height", 0.0) / fh));
     EXPECT_EQ(held.value("width", 0.0), std::ceil(fw * fit - 1e-6)) << box.dump();
     EXPECT_EQ(held.value("height", 0.0), std::ceil(fh * fit - 1e-6)) << box.dump();
   }
@@ -117,6 +117,22 @@ TEST_P(RecordsFlow, CheckinRecordsAndAGalleryPhotoFullScreenThenBackToTheProject
   EXPECT_TRUE(app.shown("inner").is_object());
   EXPECT_EQ(app.shown("titleName", "inner_text").value("text", ""), kConcourse);
   EXPECT_EQ(kpi_requests(), kpi_before + 1);
+}
+
+// A driver started for sharp screenshots at twice the stage's size holds each tile's photo
+// at twice the pixels it draws on the stage.
+TEST_F(RecordsFlow, AtRenderScaleTwoTilesHoldTwiceThePixels) {
+  DriverClient& app = signed_in(1, {"--render-scale", "2"});
+  open_project(app, kRoadshow, kYesterday, kConcourse);
+  ASSERT_TRUE(tap_below_fold(app, "gallery_button", "inner_text")) << app.error();
+  settle(app, 1200);
+  const Json tiles = settled_boxes(app);
+  ASSERT_FALSE(tiles.empty());
+  for (const Json& tile : tiles) {
+    EXPECT_EQ(tile.value("image_state", ""), "shown");
+    expect_held_at_fit(tile, 2);
+  }
+  screenshots("KESTRUM_RECORDS_SHOTS", app, "gallery_render_scale2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Roles, RecordsFlow, ::testing::Values(1, 3), [](const auto& param_info) {
