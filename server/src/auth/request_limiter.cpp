@@ -27,43 +27,38 @@ std::string client_network(std::string_view address) {
   return std::string(out) + "/64";
 }
 
-int RequestLimiter::seconds_left(int64_t now_ms) {
+int64_t RequestLimiter::minute_of(int64_t now_ms) {
+  return now_ms / kMinuteMs;
+}
+
+std::optional<int> RequestLimiter::answer(std::optional<bool> counted, int64_t now_ms) {
+  if (!counted) return std::nullopt;
+  if (*counted) return 0;
   const int64_t left_ms = kMinuteMs - now_ms % kMinuteMs;
   return static_cast<int>((left_ms + 999) / 1000);
 }
 
-RequestLimiter::Window& RequestLimiter::window(std::string_view address, int64_t now_ms) {
-  const int64_t minute = now_ms / kMinuteMs;
-  if (windows_.size() >= limits_.max_addresses) {
-    // Windows of past minutes carry nothing; if a single minute fills the table, it
-    // starts again rather than growing.
-    std::erase_if(windows_, [minute](const auto& entry) { return entry.second.minute != minute; });
-    if (windows_.size() >= limits_.max_addresses) windows_.clear();
-  }
-  Window& w = windows_[std::string(address)];
-  if (w.minute != minute) w = Window{minute, 0, 0, {}};
-  return w;
+void RequestLimiter::prune(int64_t now_ms) {
+  const int64_t minute = minute_of(now_ms);
+  int64_t pruned = pruned_minute_.load();
+  // Once a minute per instance. The minute before stays, for an instance whose clock is
+  // a little behind this one's.
+  if (pruned >= minute || !pruned_minute_.compare_exchange_strong(pruned, minute)) return;
+  store_.prune_request_counts(minute - 1);
 }
 
-int RequestLimiter::admit(std::string_view address, Kind kind, int64_t now_ms) {
-  std::lock_guard lock(mutex_);
-  Window& w = window(address, now_ms);
-  int& used = kind == Kind::kLogin ? w.logins : w.uploads;
+std::optional<int> RequestLimiter::admit(const std::string& address, Kind kind, int64_t now_ms) {
+  prune(now_ms);
   const int limit = kind == Kind::kLogin ? limits_.logins_per_minute : limits_.uploads_per_minute;
-  if (used >= limit) return seconds_left(now_ms);
-  ++used;
-  return 0;
+  return answer(store_.count_request(kind, address, minute_of(now_ms), limit), now_ms);
 }
 
-int RequestLimiter::admit_user_id(std::string_view address, int64_t user_id, int64_t now_ms) {
-  std::lock_guard lock(mutex_);
-  Window& w = window(address, now_ms);
-  if (w.user_ids.count(user_id)) return 0;
-  if (static_cast<int>(w.user_ids.size()) >= limits_.user_ids_per_minute) {
-    return seconds_left(now_ms);
-  }
-  w.user_ids.insert(user_id);
-  return 0;
+std::optional<int> RequestLimiter::admit_user_id(const std::string& address, int64_t user_id,
+                                                 int64_t now_ms) {
+  prune(now_ms);
+  return answer(
+      store_.count_user_id(address, minute_of(now_ms), user_id, limits_.user_ids_per_minute),
+      now_ms);
 }
 
 }  // namespace kestrum::server

@@ -56,7 +56,7 @@ std::optional<int64_t> parse_id(const std::optional<std::string>& text) {
 }
 
 Service::Service(ServiceContext context, RequestLimits limits)
-    : context_(std::move(context)), limiter_(limits) {
+    : context_(std::move(context)), limiter_(context_.store, limits) {
   add_session_endpoints(endpoints_);
   add_listing_endpoints(endpoints_);
   add_record_endpoints(endpoints_);
@@ -69,7 +69,7 @@ std::optional<Reply> Service::over_limit(std::string_view name, const Call& call
   if (call.client.empty()) return std::nullopt;
   const std::string client = client_network(call.client);
   const int64_t now_ms = context_.clock.now_ms();
-  int wait_s = 0;
+  std::optional<int> wait_s = 0;
   if (name == kLoginEndpoint) wait_s = limiter_.admit(client, RequestLimiter::Kind::kLogin, now_ms);
   if (name == kUploadEndpoint) {
     wait_s = limiter_.admit(client, RequestLimiter::Kind::kUpload, now_ms);
@@ -81,9 +81,15 @@ std::optional<Reply> Service::over_limit(std::string_view name, const Call& call
       wait_s = limiter_.admit_user_id(client, *id, now_ms);
     }
   }
-  if (wait_s == 0) return std::nullopt;
+  // Counts that cannot be read or written are no licence to go ahead: the request is
+  // answered as any other the database failed.
+  if (!wait_s) {
+    db::note_unavailable();
+    return Reply{503, "text/plain; charset=utf-8", "database unavailable\n"};
+  }
+  if (*wait_s == 0) return std::nullopt;
   Reply reply{429, "text/plain; charset=utf-8", "too many requests\n"};
-  reply.headers.emplace_back("Retry-After", std::to_string(wait_s));
+  reply.headers.emplace_back("Retry-After", std::to_string(*wait_s));
   return reply;
 }
 

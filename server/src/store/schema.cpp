@@ -215,6 +215,20 @@ CREATE TABLE photo_blobs (
   created_ms BIGINT NOT NULL
 );
 )sql"},
+    // The per-minute request counts of each client address, so that every instance on
+    // the database counts against one budget. One row per kind, address and minute; the
+    // row of user ids also keeps the ids it counted (",3,17,"), at most the limit's worth.
+    // Rows of past minutes only wait to be pruned.
+    {4, R"sql(
+CREATE TABLE request_counts (
+  kind TEXT NOT NULL CHECK (kind IN ('login', 'upload', 'user_id')),
+  address TEXT NOT NULL,
+  minute BIGINT NOT NULL,
+  used INTEGER NOT NULL,
+  user_ids TEXT NOT NULL,
+  PRIMARY KEY (kind, address, minute)
+);
+)sql"},
 };
 
 bool failed(std::string* error, const std::string& why) {

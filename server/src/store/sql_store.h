@@ -67,6 +67,12 @@ class SqlStore final : public Store {
   std::optional<int64_t> login_failure_records() override;
   bool prune_login_failures(int64_t last_before_ms, size_t keep) override;
 
+  std::optional<bool> count_request(RequestKind kind, const std::string& address, int64_t minute,
+                                    int limit) override;
+  std::optional<bool> count_user_id(const std::string& address, int64_t minute, int64_t user_id,
+                                    int limit) override;
+  bool prune_request_counts(int64_t minute) override;
+
   db::Database& database() { return *db_; }
   const std::shared_ptr<db::Database>& shared_database() const { return db_; }
 

@@ -85,6 +85,19 @@ class Store {
   virtual std::optional<int64_t> login_failure_records() = 0;
   // Drops rows whose last failure is before `last_before_ms`, then the oldest beyond `keep`.
   virtual bool prune_login_failures(int64_t last_before_ms, size_t keep) = 0;
+
+  // Per-minute request budgets, counted where every instance sees them, one statement
+  // each. Counts one request of `kind` from `address` in `minute` unless `limit` are
+  // counted already: true when counted, false when the budget is spent, nothing when the
+  // database cannot say.
+  virtual std::optional<bool> count_request(RequestKind kind, const std::string& address,
+                                            int64_t minute, int limit) = 0;
+  // The same for the distinct user ids an address names: an id already counted in
+  // `minute` is admitted without counting again.
+  virtual std::optional<bool> count_user_id(const std::string& address, int64_t minute,
+                                            int64_t user_id, int limit) = 0;
+  // Drops the counts of minutes before `minute`.
+  virtual bool prune_request_counts(int64_t minute) = 0;
 };
 
 }  // namespace kestrum::server

@@ -136,6 +136,9 @@ struct OverviewRecord {
 
 enum class Period { kLive, kPast };
 
+// The requests an address has a per-minute budget of, beside the user ids it names.
+enum class RequestKind { kLogin, kUpload };
+
 // Login failures are counted per (address, e-mail) pair and per e-mail.
 enum class FailureScope { kPair, kEmail };
 struct FailureKey {
