@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -145,6 +146,48 @@ TEST_F(TwoInstancesTest, ALoginRefusedFiveTimesThroughOneIsLockedOnTheOther) {
   EXPECT_EQ(field(b.get(right, "203.0.113.9"), "filename"), "no");
   // ...and only for that address.
   EXPECT_EQ(field(b.get(right, "198.51.100.20"), "filename"), "yes");
+}
+
+TEST_F(TwoInstancesTest, AnAddressThatSpentItsBudgetOnOneIsRefusedOnTheOther) {
+  // The budgets are per minute of the wall clock: start early in one, so that it lasts.
+  using namespace std::chrono;
+  const auto into_minute = system_clock::now().time_since_epoch() % minutes(1);
+  if (into_minute > seconds(40)) std::this_thread::sleep_for(minutes(1) - into_minute);
+  const RequestLimits limits;
+  struct Case {
+    const char* name;
+    const char* client;
+    int budget;
+    std::function<std::string(int i)> target;
+  } cases[] = {
+      {"logins", "203.0.113.30", limits.logins_per_minute,
+       [](int i) {
+         // A new e-mail each time, so no slow-down comes into it.
+         return "/kestrum/access.php?onesignal=null&barPassword=X&barName=n" + std::to_string(i) +
+                "%40test.kestrum";
+       }},
+      {"different user ids", "203.0.113.31", limits.user_ids_per_minute,
+       [](int i) { return "/kestrum/master_list.php?idNum=" + std::to_string(i + 1); }},
+  };
+  for (const auto& c : cases) {
+    for (int i = 0; i < c.budget; ++i) {
+      const auto spent = a.get(c.target(i), c.client);
+      ASSERT_TRUE(spent) << c.name;
+      ASSERT_EQ(spent->status, 200) << c.name << " " << i;
+    }
+    const auto refused = b.get(c.target(c.budget), c.client);
+    ASSERT_TRUE(refused) << c.name;
+    EXPECT_EQ(refused->status, 429) << c.name;
+    EXPECT_FALSE(refused->get_header_value("Retry-After").empty()) << c.name;
+    // Another address on B is served.
+    const auto other = b.get(c.target(c.budget), "198.51.100.40");
+    ASSERT_TRUE(other) << c.name;
+    EXPECT_EQ(other->status, 200) << c.name;
+  }
+  // A user id the address named on A is still free on B.
+  const auto known = b.get(cases[1].target(0), cases[1].client);
+  ASSERT_TRUE(known);
+  EXPECT_EQ(known->status, 200);
 }
 
 TEST_F(TwoInstancesTest, WhatOneWritesTheOtherServesByteForByte) {

@@ -213,6 +213,25 @@ TEST_F(SessionTest, OneAddressGetsALimitedNumberOfLoginsAndUserIdsPerMinute) {
   }
 }
 
+TEST_F(SessionTest, ARequestWhoseCountsCannotBeReadIsAnswered503) {
+  {
+    auto c = world.store->database().acquire();
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->exec("DROP TABLE request_counts"));
+  }
+  for (const char* endpoint : {"access.php", "force_logout.php"}) {
+    const Reply refused = world.call_from("192.0.2.10", endpoint, "contact=3");
+    EXPECT_EQ(refused.status, 503) << endpoint;
+    EXPECT_EQ(refused.body, "database unavailable\n");
+    ASSERT_EQ(refused.headers.size(), 1u) << endpoint;
+    EXPECT_EQ(refused.headers[0].first, "Retry-After");
+    EXPECT_EQ(refused.headers[0].second, "5");
+  }
+  // What no limit applies to is served as before.
+  EXPECT_EQ(world.call_from("192.0.2.10", "checker.php", "").status, 200);
+  EXPECT_EQ(world.call("force_logout.php", "contact=3").status, 200);
+}
+
 TEST_F(SessionTest, AnIpv6ClientIsCountedByItsNetwork) {
   EXPECT_EQ(client_network("2001:db8:1:2:aaaa::1"), client_network("2001:db8:1:2:bbbb::9"));
   EXPECT_NE(client_network("2001:db8:1:2::1"), client_network("2001:db8:1:3::1"));

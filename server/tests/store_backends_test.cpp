@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "auth/login_guard.h"
+#include "auth/request_limiter.h"
 #include "db/postgres.h"
 #include "postgres_support.h"
 #include "push/push_store.h"
@@ -161,6 +162,57 @@ TEST_P(StoreBackendTest, LoginFailuresAtOnceAreEachCountedSoTheLockHolds) {
   LoginGuard other(*world.store, policy);
   EXPECT_FALSE(other.admit("crew@test.kestrum", "198.51.100.7", 1'000'500).allowed);
   EXPECT_TRUE(other.admit("crew@test.kestrum", "198.51.100.8", 1'000'500).allowed);
+}
+
+// Two limiters on one store are two instances on one database: one budget between them.
+TEST_P(StoreBackendTest, RequestBudgetsAtOnceAreSpentOneByOneAndSharedByEveryLimiter) {
+  RequestLimits limits;
+  limits.logins_per_minute = 5;
+  limits.user_ids_per_minute = 3;
+  RequestLimiter one(*world.store, limits);
+  RequestLimiter other(*world.store, limits);
+  auto either = [&](int i) -> RequestLimiter& { return i % 2 ? one : other; };
+  constexpr int64_t kMinute = 60'000;
+  const int64_t now = 29'000'000 * kMinute + 30'000;  // half-way through a minute
+  std::atomic<int> admitted{0}, refused{0}, unknown{0};
+  at_once(16, [&](int i) {
+    const auto wait = either(i).admit("192.0.2.1", RequestLimiter::Kind::kLogin, now);
+    ++(!wait ? unknown : *wait == 0 ? admitted : refused);
+  });
+  EXPECT_EQ(admitted, limits.logins_per_minute);
+  EXPECT_EQ(refused, 16 - limits.logins_per_minute);
+  EXPECT_EQ(unknown, 0);
+  // Refused until the minute ends; uploads and another address have budgets of their own.
+  EXPECT_EQ(other.admit("192.0.2.1", RequestLimiter::Kind::kLogin, now + 10'500), 20);
+  EXPECT_EQ(one.admit("192.0.2.1", RequestLimiter::Kind::kUpload, now), 0);
+  EXPECT_EQ(one.admit("192.0.2.2", RequestLimiter::Kind::kLogin, now), 0);
+
+  // Four ids named four times each, at once: three ids are counted, and every request
+  // naming one of them goes ahead; the fourth id is refused every time.
+  std::atomic<int> admitted_by_id[4] = {};
+  at_once(16, [&](int i) {
+    if (either(i).admit_user_id("192.0.2.1", i % 4 + 1, now) == 0) ++admitted_by_id[i % 4];
+  });
+  int counted = 0;
+  for (const auto& n : admitted_by_id) {
+    EXPECT_TRUE(n == 0 || n == 4) << n;
+    counted += n == 4;
+  }
+  EXPECT_EQ(counted, limits.user_ids_per_minute);
+
+  // The next minute starts again; the one after that drops the counts of the first.
+  auto rows_of_minute = [&](int64_t at_ms) {
+    auto c = world.store->database().acquire();
+    db::Statement st(*c, "SELECT COUNT(*) FROM request_counts WHERE minute = ?");
+    st.bind(1, at_ms / kMinute);
+    return st.next_row() ? st.integer(0) : -1;
+  };
+  EXPECT_EQ(rows_of_minute(now), 4);  // logins and uploads of .1, logins of .2, user ids of .1
+  EXPECT_EQ(one.admit("192.0.2.1", RequestLimiter::Kind::kLogin, now + kMinute), 0);
+  EXPECT_EQ(one.admit_user_id("192.0.2.1", 4, now + kMinute), 0);
+  EXPECT_EQ(other.admit("192.0.2.1", RequestLimiter::Kind::kLogin, now + 2 * kMinute), 0);
+  EXPECT_EQ(rows_of_minute(now), 0);
+  EXPECT_EQ(rows_of_minute(now + kMinute), 2);
 }
 
 TEST_P(StoreBackendTest, APushReachesTheDevicesOfItsUserOnly) {
