@@ -1,4 +1,4 @@
-// The per-minute request counts: one upsert per limited request that counts and answers
+// The per-minute request counts: one upsert per counted request that counts and answers
 // at once, so concurrent requests through any instance are counted one by one.
 #include <string>
 
@@ -39,8 +39,22 @@ std::optional<bool> SqlStore::count_user_id(const std::string& address, int64_t 
   if (limit <= 0) return false;
   auto c = db_->acquire();
   if (!c) return std::nullopt;
-  // The ids counted are kept as ",3,17,": an id is in the list when ",id," is. A known id
-  // leaves the row as it was (and is admitted); a new one is added while the budget lasts.
+  // The ids counted are kept as ",3,17,": an id is in the list when ",id," is.
+  const std::string id = std::to_string(user_id);
+  const std::string known = "%," + id + ",%";
+  {
+    // Nearly every request names an id its address named before: a read says so, with no
+    // write and no lock. An id once counted stays counted for the minute, so a read that
+    // finds it can never be wrong.
+    db::Statement seen(*c,
+                       "SELECT 1 FROM request_counts WHERE kind = 'user_id' AND address = ? "
+                       "AND minute = ? AND user_ids LIKE ?");
+    seen.bind(1, address).bind(2, minute).bind(3, known);
+    if (seen.next_row()) return true;
+    if (!seen.exhausted()) return std::nullopt;
+  }
+  // A new id is added while the budget lasts; one another request added meanwhile leaves
+  // the row as it was and is admitted.
   db::Statement st(*c,
                    "INSERT INTO request_counts (kind, address, minute, used, user_ids) "
                    "VALUES ('user_id', ?, ?, 1, ?) ON CONFLICT (kind, address, minute) DO UPDATE "
@@ -50,8 +64,6 @@ std::optional<bool> SqlStore::count_user_id(const std::string& address, int64_t 
                    "THEN request_counts.user_ids ELSE request_counts.user_ids || ? END "
                    "WHERE request_counts.user_ids LIKE ? OR request_counts.used < ? "
                    "RETURNING used");
-  const std::string id = std::to_string(user_id);
-  const std::string known = "%," + id + ",%";
   st.bind(1, address).bind(2, minute).bind(3, "," + id + ",");
   st.bind(4, known).bind(5, known).bind(6, id + ",").bind(7, known).bind(8, limit);
   return counted(st);

@@ -86,14 +86,14 @@ class Store {
   // Drops rows whose last failure is before `last_before_ms`, then the oldest beyond `keep`.
   virtual bool prune_login_failures(int64_t last_before_ms, size_t keep) = 0;
 
-  // Per-minute request budgets, counted where every instance sees them, one statement
-  // each. Counts one request of `kind` from `address` in `minute` unless `limit` are
+  // Per-minute request budgets, counted where every instance sees them, each count in
+  // one statement. Counts one request of `kind` from `address` in `minute` unless `limit` are
   // counted already: true when counted, false when the budget is spent, nothing when the
   // database cannot say.
   virtual std::optional<bool> count_request(RequestKind kind, const std::string& address,
                                             int64_t minute, int limit) = 0;
   // The same for the distinct user ids an address names: an id already counted in
-  // `minute` is admitted without counting again.
+  // `minute` is admitted without counting again (a read, nothing written).
   virtual std::optional<bool> count_user_id(const std::string& address, int64_t minute,
                                             int64_t user_id, int limit) = 0;
   // Drops the counts of minutes before `minute`.
