@@ -7,6 +7,8 @@
 // busy machine slows all of them alike; the figure is the median of the blocks.
 // "unknown endpoint" goes through the workers and the Service to a 404: the cost of the
 // hand-off from the polling threads, without the work of an endpoint.
+// "login over budget" is a login from an address that spent its logins of the minute: the
+// hand-off and the limiter's count in the database, answered 429 without a password check.
 //   bench_server [SECONDS_PER_BLOCK=2] [ROUNDS=2]
 #include <stdio.h>
 #include <stdlib.h>
@@ -79,8 +81,20 @@ struct Case {
   int port;
   std::string target;
   bool crowd = false;
-  bool answers_404 = false;
+  bool refused = false;       // answered other than 2xx, as meant
+  bool spend_logins = false;  // the address's logins of the minute are spent first
 };
+
+// A login from 127.0.0.1, and one per login the minute allows from there (each a new
+// e-mail, so no slow-down comes into it), straight to the service.
+constexpr const char* kLogin = "/kestrum/access.php?onesignal=null&barPassword=X&barName=b%40x";
+void spend_logins(Service& service) {
+  for (int i = 0; i < RequestLimits{}.logins_per_minute; ++i) {
+    const auto query =
+        FormFields::parse("onesignal=null&barPassword=X&barName=s" + std::to_string(i) + "%40x");
+    service.handle("access.php", Call{*query, "", "", "127.0.0.1"});
+  }
+}
 
 }  // namespace
 }  // namespace kestrum::server
@@ -99,6 +113,8 @@ int main(int argc, char** argv) {
     cases.push_back(
         {"unknown endpoint (404)", connections, b.served.port, "/kestrum/none.php", false, true});
     cases.push_back({"stored photo", connections, b.served.port, b.photo});
+    cases.push_back(
+        {"login over budget (429)", connections, b.served.port, kLogin, false, true, true});
   }
   cases.push_back({"listing feed, quiet", 32, b.served.port, b.listing});
   cases.push_back({"listing feed, crowd beside", 32, b.served.port, b.listing, true});
@@ -115,7 +131,8 @@ int main(int argc, char** argv) {
         crowd = std::make_unique<kestrum::bench::ConnectionHolder>(size);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
       }
-      const WrkResult r = wrk(c.port, c.target, c.connections, seconds, c.answers_404);
+      if (c.spend_logins) spend_logins(*b.service);
+      const WrkResult r = wrk(c.port, c.target, c.connections, seconds, c.refused);
       if (crowd && (crowd->open_idle() < 1000 || crowd->open_slow() < 64)) {
         std::fprintf(stderr, "crowd short: %d idle, %d slow\n", crowd->open_idle(),
                      crowd->open_slow());

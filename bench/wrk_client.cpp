@@ -29,7 +29,7 @@ Running::~Running() {
   if (thread.joinable()) thread.join();
 }
 
-WrkResult wrk(int port, const std::string& target, int connections, int seconds, bool answers_404) {
+WrkResult wrk(int port, const std::string& target, int connections, int seconds, bool refused) {
   const int threads = std::min(connections, 4);
   const std::string command = "wrk -t" + std::to_string(threads) + " -c" +
                               std::to_string(connections) + " -d" + std::to_string(seconds) +
@@ -44,7 +44,7 @@ WrkResult wrk(int port, const std::string& target, int connections, int seconds,
   WrkResult result;
   const size_t at = out.find("Requests/sec:");
   if (at != std::string::npos) result.requests_per_second = std::atof(out.c_str() + at + 13);
-  if (!answers_404) result.errors = number_after(out, "Non-2xx or 3xx responses:");
+  if (!refused) result.errors = number_after(out, "Non-2xx or 3xx responses:");
   const size_t socket_errors = out.find("Socket errors:");
   if (socket_errors != std::string::npos) {
     const std::string line =

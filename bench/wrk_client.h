@@ -30,7 +30,7 @@ struct WrkResult {
 
 // wrk for `seconds` with `connections` kept-alive connections against one target.
 WrkResult wrk(int port, const std::string& target, int connections, int seconds,
-              bool answers_404 = false);
+              bool refused = false);
 // Several wrk runs at once (one per port, `connections` each): the sum of what they did.
 WrkResult wrk_together(const std::vector<int>& ports, const std::string& target, int connections,
                        int seconds);
