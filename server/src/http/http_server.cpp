@@ -560,9 +560,10 @@ void HttpServer::shut_down() {
   if (shut_down_ || daemon_ == nullptr) return;
   shut_down_ = true;
   closing_ = true;
-  // No new connections; the ones open finish the requests they have started.
-  const MHD_socket listener = MHD_quiesce_daemon(daemon_);
-  if (listener != MHD_INVALID_SOCKET) ::close(listener);
+  // From here every answer closes its connection, and the requests started finish. The
+  // listener stays with the library until the daemon stops: taking it away while the
+  // polling threads run (quiescing) races their own epoll bookkeeping, and the library
+  // aborts the process when it loses that race.
   if (on_stop_) {
     lock.unlock();
     on_stop_();
