@@ -304,7 +304,13 @@ TEST_F(HostileTest, OneAddressCannotTakeEveryConnection) {
   tuning.max_connections_per_address = 8;
   start(tuning);
   std::vector<Socket> held;
-  for (int i = 0; i < 8; ++i) held.emplace_back(port_, "127.0.2.1");
+  for (int i = 0; i < 8; ++i) {
+    held.emplace_back(port_, "127.0.2.1");
+    // Answered, so the server has taken it: connections waiting to be accepted are taken in
+    // no set order, and the ninth must come after the eight.
+    ASSERT_TRUE(held.back().send(get("/kestrum/checker.php")));
+    ASSERT_EQ(Socket::answers_in(held.back().read_answers(1, milliseconds(5000))), 1u) << i;
+  }
   // The ninth from the same address is closed at once, unanswered.
   Socket ninth(port_, "127.0.2.1");
   ninth.send(get("/kestrum/checker.php"));
