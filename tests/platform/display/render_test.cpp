@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -224,7 +225,8 @@ TEST(Render, SnapshotCropIsThePixelsOfTheStage) {
   copy_pixels(snapshot, 470, 790, 20, 20, edge, 0, 0);
   EXPECT_EQ(edge.pixel(15, 15), (Rgba{0, 0, 0, 255}));
 
-  const std::string path = ::testing::TempDir() + "/crop.png";
+  // Its own name: test runs of other build trees on this machine write beside it.
+  const std::string path = ::testing::TempDir() + "/crop-" + std::to_string(::getpid()) + ".png";
   ASSERT_TRUE(crop.write_png(path));
   cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
   ASSERT_EQ(cairo_surface_status(back), CAIRO_STATUS_SUCCESS);
