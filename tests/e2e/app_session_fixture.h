@@ -145,6 +145,12 @@ class AppSessionTest : public ::testing::Test {
     return false;
   }
 
+  // The page's back button, and the way back played out.
+  static void back(DriverClient& app) {
+    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "back_button"}})) << app.error();
+    settle(app, 700);
+  }
+
   // From the master list through day `day` of `master` to the project page of `project`.
   static void open_project(DriverClient& app, const std::string& master, size_t day,
                            const std::string& project) {

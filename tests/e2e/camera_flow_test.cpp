@@ -35,10 +35,6 @@ class CameraFlow : public ProxiedCameraSession {
     ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "crop_send"}}));
     settle(app, 500);
   }
-  static void back(DriverClient& app) {
-    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "back_button"}})) << app.error();
-    settle(app, 700);
-  }
   // Kept beside the screenshots when they are asked for.
   static void keep(const std::string& jpeg, const std::string& name) {
     const char* dir = std::getenv("KESTRUM_CAMERA_SHOTS");

@@ -140,10 +140,6 @@ class DayRecordsFlow : public AppSessionTest {
     }
     usleep(200 * 1000);
   }
-  static void back(DriverClient& app) {
-    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "back_button"}})) << app.error();
-    settle(app, 700);
-  }
   // The report's first day: its first opening-stock figure and its "Total Sales".
   struct FirstDay {
     std::string opening;

@@ -47,10 +47,6 @@ class ProjectPageFlow : public AppSessionTest, public ::testing::WithParamInterf
     ASSERT_GT(days.size(), day);
     ASSERT_TRUE(tap_row(app, days[day]));
   }
-  void back(DriverClient& app) {
-    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "back_button"}}));
-    settle(app, 700);
-  }
 };
 
 TEST_P(ProjectPageFlow, OpensTheProjectAsTheRoleSeesItAndGoesBackToTheList) {

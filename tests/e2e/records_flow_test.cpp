@@ -40,11 +40,6 @@ class RecordsFlow : public AppSessionTest, public ::testing::WithParamInterface<
     return count;
   }
 
-  void back(DriverClient& app) {
-    ASSERT_TRUE(app.ok({{"cmd", "tap"}, {"name", "back_button"}})) << app.error();
-    settle(app, 700);
-  }
-
   static double viewer_x(DriverClient& app) { return app.shown("bigPhoto").value("x", -1.0); }
 
   // A shown box holds its photo at the size it draws it: the whole photo fitted into the
