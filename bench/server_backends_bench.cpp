@@ -21,6 +21,7 @@
 #include "cli/data_folder.h"
 #include "connection_holder.h"
 #include "demo/demo_seed.h"
+#include "in_turns.h"
 #include "wrk_client.h"
 
 namespace kestrum::server {
@@ -156,8 +157,9 @@ int main(int argc, char** argv) {
               "errors");
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    const double rps = median(figures[i]);
-    const double floor = c.floor >= 0 ? median(figures[static_cast<size_t>(c.floor)]) : 0;
+    const double rps = kestrum::bench::median_of(figures[i]);
+    const double floor =
+        c.floor >= 0 ? kestrum::bench::median_of(figures[static_cast<size_t>(c.floor)]) : 0;
     std::printf("%-32s %11s %12.0f %8.2f %7ld\n", c.name.c_str(), c.connections_text.c_str(), rps,
                 floor > 0 ? rps / floor : 1.0, errors[i]);
   }

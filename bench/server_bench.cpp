@@ -27,7 +27,7 @@
 #include "connection_holder.h"
 #include "demo/demo_seed.h"
 #include "http/http_server.h"
-#include "util/civil_date.h"
+#include "in_turns.h"
 #include "wrk_client.h"
 
 namespace kestrum::server {
@@ -145,14 +145,15 @@ int main(int argc, char** argv) {
               "errors");
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    const double rps = median(figures[i]);
+    const double rps = kestrum::bench::median_of(figures[i]);
     // The floor is the fixed body at the same number of connections (the quiet run for the
     // crowd case, so its line reads as the share of the quiet figure it keeps).
     double floor = 0;
     for (size_t k = 0; k < cases.size(); ++k) {
-      if (c.crowd && cases[k].name == "listing feed, quiet") floor = median(figures[k]);
+      if (c.crowd && cases[k].name == "listing feed, quiet")
+        floor = kestrum::bench::median_of(figures[k]);
       if (!c.crowd && cases[k].name == "fixed body" && cases[k].connections == c.connections) {
-        floor = median(figures[k]);
+        floor = kestrum::bench::median_of(figures[k]);
       }
     }
     std::printf("%-28s %11d %12.0f %8.2f %7ld\n", c.name.c_str(), c.connections, rps,

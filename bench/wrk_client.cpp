@@ -95,10 +95,4 @@ DemoTargets demo_targets(Store& store, const WallClock& clock) {
   return targets;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
-
 }  // namespace kestrum::server

@@ -42,6 +42,4 @@ struct DemoTargets {
 };
 DemoTargets demo_targets(Store& store, const WallClock& clock);
 
-double median(std::vector<double> v);
-
 }  // namespace kestrum::server
