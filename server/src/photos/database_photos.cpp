@@ -1,17 +1,8 @@
 #include "photos/database_photos.h"
 
-#include <chrono>
+#include "util/wall_clock.h"
 
 namespace kestrum::server {
-namespace {
-
-int64_t wall_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
 
 std::optional<std::string> DatabasePhotos::save(std::string_view bytes) const {
   auto c = database_->acquire();
@@ -25,7 +16,7 @@ bool DatabasePhotos::store_as(db::Connection& c, std::string_view name,
                               std::string_view bytes) const {
   if (!valid_name(name)) return false;
   db::Statement st(c, "INSERT INTO photo_blobs (name, bytes, created_ms) VALUES (?, ?, ?)");
-  return st.bind(1, name).bind_blob(2, bytes).bind(3, wall_ms()).run();
+  return st.bind(1, name).bind_blob(2, bytes).bind(3, SystemWallClock().now_ms()).run();
 }
 
 std::optional<std::string> DatabasePhotos::read(std::string_view name) const {

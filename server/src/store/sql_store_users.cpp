@@ -1,6 +1,5 @@
-#include <chrono>
-
 #include "store/sql_store.h"
+#include "util/wall_clock.h"
 
 namespace kestrum::server {
 namespace {
@@ -61,9 +60,7 @@ bool SqlStore::set_signed_out(int64_t user_id, bool signed_out) {
 }
 
 bool SqlStore::record_login(int64_t user_id, const std::string& push_id) {
-  const int64_t now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
+  const int64_t now_ms = SystemWallClock().now_ms();
   return db_->transact([&](db::Connection& c) {
     {
       db::Statement st(c, "UPDATE users SET signed_out = 0, push_id = ? WHERE id = ?");
