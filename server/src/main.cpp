@@ -18,18 +18,6 @@ namespace {
 
 // Opens the folder for an admin command, or reports why it cannot.
 template <typename Command>
-int with_store(const ServeOptions& where, Command command) {
-  std::string error;
-  DataFolder data = DataFolder::open(where.data_folder, &error, where.database, 2);
-  if (!data) {
-    std::cerr << "kestrum-server: " << error << "\n";
-    return 1;
-  }
-  return command(*data.store, AdminIo{std::cout, std::cerr});
-}
-
-// The same, for commands that need the whole folder.
-template <typename Command>
 int with_data(const ServeOptions& where, Command command) {
   std::string error;
   DataFolder data = DataFolder::open(where.data_folder, &error, where.database, 2);
@@ -38,6 +26,12 @@ int with_data(const ServeOptions& where, Command command) {
     return 1;
   }
   return command(data, AdminIo{std::cout, std::cerr});
+}
+
+// The same, for commands that need only the store.
+template <typename Command>
+int with_store(const ServeOptions& where, Command command) {
+  return with_data(where, [&](DataFolder& data, AdminIo io) { return command(*data.store, io); });
 }
 
 }  // namespace
