@@ -1,6 +1,7 @@
 #include "db/database.h"
 
 #include <chrono>
+#include <random>
 #include <thread>
 
 namespace kestrum::server::db {
@@ -154,8 +155,12 @@ bool Database::transact(const std::function<bool(Connection&)>& body) {
     c->exec("ROLLBACK");
     if (!again) return false;
     ++retries_;
-    // A short, growing pause lets the transaction that won finish first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2 << attempt));
+    // A short, growing pause lets the transaction that won finish first; drawn at random
+    // within it, so that writers which collided do not all come back at the same moment
+    // and collide again until their attempts run out.
+    thread_local std::minstd_rand jitter{std::random_device{}()};
+    std::uniform_int_distribution<int> pause_ms(1, 2 << attempt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(jitter)));
   }
 }
 
